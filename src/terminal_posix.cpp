@@ -1,0 +1,126 @@
+#include "terminal.h"
+
+#include "console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <string_view>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view CLEAR_SCREEN = "\033[H\033[2J";
+constexpr std::string_view KEY_REQUEST = "Premere un tasto per continuare . . . ";
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+bool input_is_terminal = false;
+bool output_is_terminal = false;
+
+termios original_settings;
+volatile sig_atomic_t in_key_mode = 0;
+
+void enter_key_mode()
+{
+    termios settings = original_settings;
+    // One key at a time and not echoed; Ctrl-C, Ctrl-\ and Ctrl-Z still send their signals.
+    settings.c_lflag &= ~(ICANON | ECHO);
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &settings) == 0)
+        in_key_mode = 1;
+}
+
+// Safe to call twice, and from a signal handler.
+void leave_key_mode()
+{
+    if (in_key_mode) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &original_settings);
+        in_key_mode = 0;
+    }
+}
+
+void handle_signal(int signal_number);
+
+void catch_signal(int signal_number)
+{
+    struct sigaction action = {};
+    action.sa_handler = handle_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
+// Puts the terminal back, then lets the signal do what it would have done: end the program, or
+// stop it, and on continuing wait for the key again.
+void handle_signal(int signal_number)
+{
+    int saved_errno = errno;
+    leave_key_mode();
+    signal(signal_number, SIG_DFL);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    raise(signal_number);
+    catch_signal(signal_number);
+    enter_key_mode();
+    errno = saved_errno;
+}
+
+} // namespace
+
+void start_terminal()
+{
+    input_is_terminal = isatty(STDIN_FILENO) == 1;
+    output_is_terminal = isatty(STDOUT_FILENO) == 1;
+}
+
+std::ptrdiff_t read_input(char *buffer, std::size_t size)
+{
+    ssize_t got;
+    do
+        got = read(STDIN_FILENO, buffer, size);
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+bool write_output(const char *bytes, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t written = write(STDOUT_FILENO, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// A pipe or a file gets only the program's own texts.
+void clear_console()
+{
+    if (output_is_terminal)
+        put_text(CLEAR_SCREEN);
+}
+
+// Without a terminal to read a key from, there is nobody to wait for.
+void wait_for_key()
+{
+    if (!input_is_terminal)
+        return;
+    put_text(KEY_REQUEST);
+    flush_output();
+    bool have_settings = tcgetattr(STDIN_FILENO, &original_settings) == 0;
+    if (have_settings) {
+        for (int signal_number : ENDING_SIGNALS)
+            catch_signal(signal_number);
+        catch_signal(SIGTSTP);
+        enter_key_mode();
+    }
+    char key;
+    read_input(&key, 1);
+    leave_key_mode();
+    put_text("\n");
+}

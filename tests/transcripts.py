@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Plays whole sessions through the program's standard streams and compares every byte.
+
+Usage: transcripts.py PROGRAM [--windows] [EMULATOR ...]
+
+Each case is data: what the user types, and the texts the program must write, in order. With
+--windows the program's own texts are expected with CR LF line ends, and the command
+processor's own output (what "cls" leaves in a redirected stream, the request of "pause") is
+accepted where it can appear.
+"""
+
+import difflib
+import os
+import re
+import subprocess
+import sys
+
+TITLE = b"\n\t\t      Bubble Sort\n\n"
+SUBTITLE = b"\t  Caricamento di un array di caratteri \n\n\t\te riordino alfabetico\n\n\t"
+PROMPT = b"\n\tinserisci l'array di caratteri : "
+TOO_LONG = b"\n\n\tArray troppo lungo !! Ripeti . \n"
+INVALID = b"\n\n\tSono stati inseriti dei caratteri non validi!! Riprova.\n\n"
+RESULT = b"\n\n\tArray di caratteri riordinato = : "
+REPEAT = b"\n\n\tVuoi ripetere il programma ? <s / n> "
+CLOSING = b"\n\n\t\t\t   programma terminato\n\n"
+
+# Where the console is cleared, and where the program waits for a key.
+CLEAR = object()
+PAUSE = object()
+
+
+def screen():
+    return [CLEAR, TITLE, SUBTITLE]
+
+
+def result(letters):
+    return [RESULT, letters, REPEAT]
+
+
+def closing():
+    return [CLEAR, CLOSING, PAUSE]
+
+
+def session(*cycles, unfinished=None):
+    """Expected output: one title screen per cycle, each cycle a list of texts after it; an
+    unfinished cycle is one that the end of input cut short."""
+    pieces = []
+    for cycle in cycles + ((unfinished,) if unfinished is not None else ()):
+        pieces += screen() + list(cycle)
+    return pieces + closing()
+
+
+def sorted_in(letters, *before):
+    """One cycle: the given attempts, then the accepted word's prompt and result."""
+    return list(before) + [PROMPT] + result(letters)
+
+
+MANY = 2000
+LONG_WORD = b"x" * 200_000
+
+CASES = [
+    # name, standard input (None: closed), expected output
+    # The road of a typical entry.
+    ("zebra", b"Zebra\nn\n", session(sorted_in(b"aberz"))),
+    ("ten_letters_fit", b"ABCDEFGHIJ\nn\n", session(sorted_in(b"abcdefghij"))),
+    ("single_uppercase_letter", b"Q\nn\n", session(sorted_in(b"q"))),
+    ("single_lowercase_letter", b"q\nn\n", session(sorted_in(b"q"))),
+    ("crlf_line_ends", b"Zebra\r\nn\r\n", session(sorted_in(b"aberz"))),
+    ("arguments_ignored", b"Zebra\nn\n", session(sorted_in(b"aberz"))),
+    # Refusals, each followed by a new prompt without a new title.
+    ("eleven_letters", b"abcdefghijk\nabc\nn\n",
+     session(sorted_in(b"abc", PROMPT, TOO_LONG))),
+    ("digit", b"abc1\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
+    ("too_long_and_invalid", b"abcdefghij12\nabc\nn\n",
+     session(sorted_in(b"abc", PROMPT, TOO_LONG, INVALID))),
+    ("accented_letter", b"caf\xe9\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
+    ("high_byte_alone", b"\xff\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
+    ("nul_inside_word", b"ab\x00cd\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
+    ("punctuation", b"l'array\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
+    ("refused_again_and_again", b"a1\nb2\nabcdefghijkl\nok\nn\n",
+     session(sorted_in(b"ko", PROMPT, INVALID, PROMPT, INVALID, PROMPT, TOO_LONG))),
+    ("long_word_read_whole", LONG_WORD + b" ab\nn\n",
+     session(sorted_in(b"ab", PROMPT, TOO_LONG))),
+    ("digit_far_into_long_word", LONG_WORD + b"7\nab\nn\n",
+     session(sorted_in(b"ab", PROMPT, TOO_LONG, INVALID))),
+    # Blanks: skipped, never part of a word, and the prompt is not repeated for them.
+    ("blank_lines_at_prompt", b"\n \t\n\r\n\v\f  Zebra\nn\n", session(sorted_in(b"aberz"))),
+    ("blanks_across_input_buffer", b" " * 70_000 + b"Zebra\nn\n", session(sorted_in(b"aberz"))),
+    ("several_words_on_a_line", b"123 abc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
+    ("rest_of_line_answers", b"abc def\n", session(sorted_in(b"abc"))),
+    ("tab_separated_words", b"ba\ts\tdc\tn", session(sorted_in(b"ab"), sorted_in(b"cd"))),
+    # The repeat question: only a lowercase s repeats.
+    ("answer_s_repeats", b"ba\ns\ncba\nn\n", session(sorted_in(b"ab"), sorted_in(b"abc"))),
+    ("answer_si_keeps_i", b"ab\nsi\nn\n", session(sorted_in(b"ab"), sorted_in(b"i"))),
+    ("blank_lines_at_question", b"ab\n\n \r\n\ts\nab\nn\n",
+     session(sorted_in(b"ab"), sorted_in(b"ab"))),
+    ("answer_uppercase_s", b"ab\nS\nab\n", session(sorted_in(b"ab"))),
+    ("answer_x", b"ab\nx\n", session(sorted_in(b"ab"))),
+    ("answer_digit", b"ab\n1\n", session(sorted_in(b"ab"))),
+    ("answer_yes", b"ab\nyes\n", session(sorted_in(b"ab"))),
+    ("many_cycles", b"Zebra\ns\n" * MANY + b"Zebra\nn\n",
+     session(*[sorted_in(b"aberz")] * (MANY + 1))),
+    # The end of input, or a closed input, at every read leads to the closing screen.
+    ("empty_input", b"", session(unfinished=[PROMPT])),
+    ("closed_input", None, session(unfinished=[PROMPT])),
+    ("only_blanks", b" \n\t\n", session(unfinished=[PROMPT])),
+    ("end_after_refusal", b"abc1\n", session(unfinished=[PROMPT, INVALID, PROMPT])),
+    ("end_after_too_long", b"abcdefghijk", session(unfinished=[PROMPT, TOO_LONG, PROMPT])),
+    ("word_cut_by_end", b"Zebra", session(sorted_in(b"aberz"))),
+    ("end_at_question", b"abc\n", session(sorted_in(b"abc"))),
+    ("end_after_s", b"abc\ns", session(sorted_in(b"abc"), unfinished=[PROMPT])),
+]
+
+ARGUMENTS = {"arguments_ignored": ["--help", "-n", "x"]}
+
+
+def pattern(pieces, windows):
+    """A regular expression for the whole output, or None to compare the bytes as they are."""
+    if not windows:
+        return None
+    # cmd's own output, which is not the program's to match: whatever "cls" leaves in a
+    # redirected stream (a form feed, an escape sequence), and the request of "pause".
+    command_output = {CLEAR: rb"[\x0c\x1b\[\d;HJ]*", PAUSE: rb"[^\t]*"}
+    parts = []
+    for piece in pieces:
+        if piece in command_output:
+            parts.append(command_output[piece])
+        else:
+            parts.append(re.escape(piece.replace(b"\n", b"\r\n")))
+    return re.compile(b"".join(parts), re.DOTALL)
+
+
+def expected_bytes(pieces):
+    return b"".join(p for p in pieces if p not in (CLEAR, PAUSE))
+
+
+def show_difference(expected, actual):
+    lines = difflib.unified_diff(
+        [repr(l) for l in expected.splitlines(keepends=True)],
+        [repr(l) for l in actual.splitlines(keepends=True)],
+        "expected", "actual", lineterm="", n=2)
+    return "\n".join(list(lines)[:60])
+
+
+def run_case(command, name, stdin, pieces, windows):
+    argv = command + ARGUMENTS.get(name, [])
+    if stdin is None:
+        # With no descriptor 0 at all: the program must take it as an input that has ended.
+        proc = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+                              preexec_fn=lambda: os.close(0))
+    else:
+        proc = subprocess.run(argv, input=stdin, capture_output=True, timeout=60)
+    faults = []
+    if proc.returncode != 0:
+        faults.append(f"exit status {proc.returncode}, expected 0")
+    regex = pattern(pieces, windows)
+    if regex is None:
+        expected = expected_bytes(pieces)
+        if proc.stdout != expected:
+            faults.append("output differs:\n" + show_difference(expected, proc.stdout))
+    elif not regex.fullmatch(proc.stdout):
+        expected = expected_bytes(pieces).replace(b"\n", b"\r\n")
+        faults.append("output differs (the command processor's own texts aside):\n"
+                      + show_difference(expected, proc.stdout))
+    if proc.stderr and not windows:
+        faults.append(f"standard error: {proc.stderr!r}")
+    return faults
+
+
+def main():
+    args = sys.argv[1:]
+    windows = "--windows" in args
+    args = [a for a in args if a != "--windows"]
+    program, emulator = args[0], args[1:]
+    command = emulator + [program]
+    failed = 0
+    for name, stdin, pieces in CASES:
+        faults = run_case(command, name, stdin, pieces, windows)
+        if faults:
+            failed += 1
+            print(f"FAIL {name}")
+            for fault in faults:
+                print("  " + fault.replace("\n", "\n  "))
+        else:
+            print(f"ok   {name}")
+    print(f"{len(CASES) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
