@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ const sort_case SORT_CASES[] = {
     // Bytes above 127 come after the letters, whatever the signedness of char.
     {"high_byte_after_letters", "\xe9z", "z\xe9", 1, 1, 1},
 };
+
+void PrintTo(const sort_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class BubbleSort : public testing::TestWithParam<sort_case> {};
 
