@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Plays whole sessions through the program's standard streams and compares every byte.
 
-Usage: transcripts.py PROGRAM [--windows] [EMULATOR ...]
+Usage: transcripts.py PROGRAM [--windows] [RUNNER ...]   (RUNNER: wine, valgrind, ... with its options)
 
 Each case is data: what the user types, and the texts the program must write, in order. With
 --windows the program's own texts are expected with CR LF line ends, and the command
