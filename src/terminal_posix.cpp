@@ -51,10 +51,11 @@ void catch_signal(int signal_number)
 }
 
 // Puts the terminal back, then lets the signal do what it would have done: end the program, or
-// stop it, and on continuing wait for the key again.
+// stop it, and on continuing go back to waiting for the key if it was still awaited.
 void handle_signal(int signal_number)
 {
     int saved_errno = errno;
+    bool was_waiting = in_key_mode;
     leave_key_mode();
     signal(signal_number, SIG_DFL);
     sigset_t unblocked;
@@ -63,7 +64,8 @@ void handle_signal(int signal_number)
     sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
     raise(signal_number);
     catch_signal(signal_number);
-    enter_key_mode();
+    if (was_waiting)
+        enter_key_mode();
     errno = saved_errno;
 }
 
