@@ -9,8 +9,9 @@
 
 namespace {
 
-constexpr char TITLE[] = "\n\t\t      Bubble Sort\n\n"
-                         "\t  Caricamento di un array di caratteri \n\n\t\te riordino alfabetico\n\n\t";
+constexpr char TITLE[] =
+    "\n\t\t      Bubble Sort\n\n"
+    "\t  Caricamento di un array di caratteri \n\n\t\te riordino alfabetico\n\n\t";
 constexpr char PROMPT[] = "\n\tinserisci l'array di caratteri : ";
 constexpr char TOO_LONG[] = "\n\n\tArray troppo lungo !! Ripeti . \n";
 constexpr char INVALID[] = "\n\n\tSono stati inseriti dei caratteri non validi!! Riprova.\n\n";

@@ -116,10 +116,12 @@ std::ptrdiff_t read_input(char *buffer, std::size_t size)
     return static_cast<std::ptrdiff_t>(count);
 }
 
-bool write_output(const char *bytes, std::size_t size)
+std::ptrdiff_t write_output(const char *bytes, std::size_t size)
 {
-    fuzz_output.append(bytes, size);
-    return true;
+    // A short write now and then, so that the console's retry is exercised too.
+    std::size_t count = size > 1 && size % 3 == 0 ? size / 2 : size;
+    fuzz_output.append(bytes, count);
+    return static_cast<std::ptrdiff_t>(count);
 }
 
 void clear_console() {}

@@ -27,8 +27,13 @@ bool input_ended = false;
 
 void send(const char *bytes, std::size_t size)
 {
-    if (!write_output(bytes, size))
-        fail_output(errno);
+    while (size > 0) {
+        std::ptrdiff_t written = write_output(bytes, size);
+        if (written <= 0)
+            fail_output(written < 0 ? errno : EIO);
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
 }
 
 // Only here may the program wait for the user, so this is where what it wrote must be shown.

@@ -11,8 +11,8 @@ void start_terminal();
 
 // Reads up to size bytes of standard input: the count, 0 at its end, negative on failure.
 std::ptrdiff_t read_input(char *buffer, std::size_t size);
-// Writes all of bytes to standard output; false on failure, with errno telling why.
-bool write_output(const char *bytes, std::size_t size);
+// Writes some of bytes to standard output: the count, negative on failure with errno set.
+std::ptrdiff_t write_output(const char *bytes, std::size_t size);
 
 void clear_console();
 void wait_for_key();

@@ -86,18 +86,13 @@ std::ptrdiff_t read_input(char *buffer, std::size_t size)
     return got;
 }
 
-bool write_output(const char *bytes, std::size_t size)
+std::ptrdiff_t write_output(const char *bytes, std::size_t size)
 {
-    while (size > 0) {
-        ssize_t written = write(STDOUT_FILENO, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    ssize_t written;
+    do
+        written = write(STDOUT_FILENO, bytes, size);
+    while (written < 0 && errno == EINTR);
+    return written;
 }
 
 // A pipe or a file gets only the program's own texts.

@@ -15,16 +15,9 @@ std::ptrdiff_t read_input(char *buffer, std::size_t size)
     return _read(0, buffer, static_cast<unsigned>(size));
 }
 
-bool write_output(const char *bytes, std::size_t size)
+std::ptrdiff_t write_output(const char *bytes, std::size_t size)
 {
-    while (size > 0) {
-        int written = _write(1, bytes, static_cast<unsigned>(size));
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return _write(1, bytes, static_cast<unsigned>(size));
 }
 
 void clear_console()

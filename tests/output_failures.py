@@ -11,6 +11,8 @@ import sys
 import threading
 import time
 
+from case_report import report
+
 SESSION = b"Zebra\ns\n" * 1000 + b"Zebra\nn\n"
 
 
@@ -60,7 +62,6 @@ def reader_goes_away(program):
 
 def main():
     program = sys.argv[1]
-    failed = 0
     results = []
     for name, run, message in CASES:
         proc = run(program)
@@ -71,14 +72,7 @@ def main():
             faults.append(f"standard error {proc.stderr!r}, expected {message!r}")
         results.append((name, faults))
     results.append(("reader_goes_away", reader_goes_away(program)))
-    for name, faults in results:
-        if faults:
-            failed += 1
-            print(f"FAIL {name}\n  " + "\n  ".join(faults))
-        else:
-            print(f"ok   {name}")
-    print(f"{len(results) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return report(results)
 
 
 if __name__ == "__main__":

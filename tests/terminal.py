@@ -18,14 +18,9 @@ import sys
 import termios
 import time
 
-CLEAR = b"\x1b[H\x1b[2J"
-TITLE = b"\n\t\t      Bubble Sort\n\n"
-SUBTITLE = b"\t  Caricamento di un array di caratteri \n\n\t\te riordino alfabetico\n\n\t"
-PROMPT = b"\n\tinserisci l'array di caratteri : "
-RESULT = b"\n\n\tArray di caratteri riordinato = : "
-REPEAT = b"\n\n\tVuoi ripetere il programma ? <s / n> "
-CLOSING = b"\n\n\t\t\t   programma terminato\n\n"
-KEY_REQUEST = b"Premere un tasto per continuare . . . "
+from case_report import report
+from program_texts import (CLEAR_SCREEN, CLOSING, KEY_REQUEST, PROMPT, REPEAT, RESULT,
+                           SUBTITLE, TITLE)
 
 TIMEOUT = 10
 
@@ -67,13 +62,13 @@ def read_until(master, wanted, seen):
 
 def play_to_key_wait(proc, master):
     """Plays one repeat and one closing; returns the screen up to the key request."""
-    screen = CLEAR + TITLE + SUBTITLE + PROMPT
+    screen = CLEAR_SCREEN + TITLE + SUBTITLE + PROMPT
     steps = [
         (b"", screen),
         (b"Zebra\r", b"Zebra\n" + RESULT + b"aberz" + REPEAT),
         (b"s\r", b"s\n" + screen),
         (b"ab\r", b"ab\n" + RESULT + b"ab" + REPEAT),
-        (b"n\r", b"n\n" + CLEAR + CLOSING + KEY_REQUEST),
+        (b"n\r", b"n\n" + CLEAR_SCREEN + CLOSING + KEY_REQUEST),
     ]
     seen = b""
     expected = b""
@@ -150,26 +145,25 @@ CASES = [
 ]
 
 
+def run_case(program, case):
+    proc, master, slave = start(program)
+    before = termios.tcgetattr(slave)
+    try:
+        case(proc, master, slave, before)
+        return []
+    except Failure as failure:
+        return [failure]
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        os.close(master)
+        os.close(slave)
+
+
 def main():
     program = sys.argv[1]
-    failed = 0
-    for name, case in CASES:
-        proc, master, slave = start(program)
-        before = termios.tcgetattr(slave)
-        try:
-            case(proc, master, slave, before)
-            print(f"ok   {name}")
-        except Failure as failure:
-            failed += 1
-            print(f"FAIL {name}\n  {failure}")
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            os.close(master)
-            os.close(slave)
-    print(f"{len(CASES) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return report((name, run_case(program, case)) for name, case in CASES)
 
 
 if __name__ == "__main__":

@@ -15,14 +15,9 @@ import re
 import subprocess
 import sys
 
-TITLE = b"\n\t\t      Bubble Sort\n\n"
-SUBTITLE = b"\t  Caricamento di un array di caratteri \n\n\t\te riordino alfabetico\n\n\t"
-PROMPT = b"\n\tinserisci l'array di caratteri : "
-TOO_LONG = b"\n\n\tArray troppo lungo !! Ripeti . \n"
-INVALID = b"\n\n\tSono stati inseriti dei caratteri non validi!! Riprova.\n\n"
-RESULT = b"\n\n\tArray di caratteri riordinato = : "
-REPEAT = b"\n\n\tVuoi ripetere il programma ? <s / n> "
-CLOSING = b"\n\n\t\t\t   programma terminato\n\n"
+from case_report import report
+from program_texts import (CLOSING, INVALID, PROMPT, REPEAT, RESULT, SUBTITLE, TITLE,
+                           TOO_LONG)
 
 # Where the console is cleared, and where the program waits for a key.
 CLEAR = object()
@@ -173,18 +168,8 @@ def main():
     args = [a for a in args if a != "--windows"]
     program, emulator = args[0], args[1:]
     command = emulator + [program]
-    failed = 0
-    for name, stdin, pieces in CASES:
-        faults = run_case(command, name, stdin, pieces, windows)
-        if faults:
-            failed += 1
-            print(f"FAIL {name}")
-            for fault in faults:
-                print("  " + fault.replace("\n", "\n  "))
-        else:
-            print(f"ok   {name}")
-    print(f"{len(CASES) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return report((name, run_case(command, name, stdin, pieces, windows))
+                  for name, stdin, pieces in CASES)
 
 
 if __name__ == "__main__":
