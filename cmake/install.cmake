@@ -1,7 +1,6 @@
 # Installs the program, its manual page, and the sort library as a CMake package:
 #   find_package(BubbleSort CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE BubbleSort::bubble_sort)
-include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 install(TARGETS bubble-sort RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -13,7 +12,7 @@ install(TARGETS bubble_sort EXPORT BubbleSortTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES src/bubble_sort.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES include/bubble_sort.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/BubbleSort)
 install(EXPORT BubbleSortTargets NAMESPACE BubbleSort:: DESTINATION ${package_dir})

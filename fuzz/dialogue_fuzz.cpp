@@ -2,14 +2,11 @@
 // for any input: the dialogue ends with status 0, it writes only its own texts in an order it
 // allows, and every result is the sorted, folded form of a word that the input held.
 
-// The dialogue and its console are built into this unit so that the fuzzer can start each run
-// from a fresh console, and can stand in for the terminal.
-#define main dialogue_main
-#include "../src/console.cpp"
-#include "../src/main.cpp"
-#undef main
+#include "dialogue_texts.h"
+#include "fake_platform.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +27,11 @@ void require(bool holds, const char *what)
         std::fprintf(stderr, "dialogue_fuzz: %s\n", what);
         std::abort();
     }
+}
+
+bool is_blank(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 std::vector<std::string> folded_tokens(std::string_view input)
@@ -102,10 +104,6 @@ void check_transcript(std::string_view out, std::string_view input)
     require(at == out.size(), "text after the closing line");
 }
 
-} // namespace
-
-void start_terminal() {}
-
 // Hands the input over in small, changing pieces, so that words and blanks fall across refills.
 std::ptrdiff_t read_input(char *buffer, std::size_t size)
 {
@@ -124,8 +122,7 @@ std::ptrdiff_t write_output(const char *bytes, std::size_t size)
     return static_cast<std::ptrdiff_t>(count);
 }
 
-void clear_console() {}
-void wait_for_key() {}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -133,9 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz_position = 0;
     chunk_size = size % 7 + 1;
     fuzz_output.clear();
-    output_length = 0;
-    input_start = input_end = 0;
-    input_ended = false;
+    fake_read = read_input;
+    fake_write = write_output;
 
     require(dialogue_main() == 0, "exit status other than 0");
     check_transcript(fuzz_output, fuzz_input);

@@ -4,18 +4,36 @@
 #include <cstddef>
 #include <string_view>
 
-// Buffered standard input and output. Output is held until input would have to be read from
-// the system, until a console command, or until the end, so that a scripted session costs no
-// system call per text; everything written is on the console before the program waits.
+// Buffered standard input and output over raw streams that the platform hands over at start.
+// Output is held until input has to be read from the system, or until the end, so that a
+// scripted session costs no system call per text; everything written is on the console before
+// the program waits. The console knows nothing of the system it runs on.
+
+// Reads up to size bytes: the count, 0 at the end of input, negative on failure with errno set.
+using read_function = std::ptrdiff_t (*)(char *buffer, std::size_t size);
+// Writes some of size bytes: the count, negative on failure with errno set.
+using write_function = std::ptrdiff_t (*)(const char *bytes, std::size_t size);
 
 inline constexpr int END_OF_INPUT = -1;
 
+// Starts, or starts anew, with nothing held and nothing read.
+void start_console(read_function read, write_function write);
+
+// Holds text for the console; texts are short, far below the 64 KiB that the console holds.
 void put_text(std::string_view text);
 // Sends what is held; a failed write ends the program with status 1.
 void flush_output();
+// Sends what is held, then, if a read of standard input failed, says why on standard error and
+// ends the program with status 1.
+void finish_console();
 
-// The next byte of standard input, as an unsigned char, or END_OF_INPUT; peek leaves it unread.
-int peek_byte();
+// Blanks are space, tab, line feed, vertical tab, form feed and carriage return.
+// Skips blanks; returns the byte after them, left unread, or END_OF_INPUT.
+int skip_blanks();
+// Takes the next byte, as an unsigned char, or returns END_OF_INPUT.
 int next_byte();
+// Takes the next piece of a word: its bytes up to the next blank or to the end of what is read
+// so far. Called until it gives an empty piece, it takes a whole word of any length.
+std::string_view take_word_piece();
 
 #endif

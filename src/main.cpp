@@ -1,8 +1,9 @@
 // Bubble Sort: sorts the letters of a word typed at the console and shows the result.
 
-#include "bubble_sort.h"
 #include "console.h"
-#include "terminal.h"
+#include "platform.h"
+
+#include <bubble_sort.h>
 
 #include <cctype>
 #include <cstddef>
@@ -23,19 +24,15 @@ constexpr std::string_view RESULT = "\n\n\tArray di caratteri riordinato = : ";
 constexpr std::string_view REPEAT_QUESTION = "\n\n\tVuoi ripetere il programma ? <s / n> ";
 constexpr std::string_view CLOSING = "\n\n\t\t\t   programma terminato\n\n";
 
-bool is_blank(int byte)
+// The program never sets a locale, so tolower folds only A to Z, and the letters that it leaves
+// between a and z are exactly A to Z and a to z. A piece of a word may be gigabytes long, so
+// it is tested without a branch per byte.
+bool only_letters(std::string_view piece)
 {
-    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\v' ||
-           byte == '\f';
-}
-
-int next_nonblank_byte()
-{
-    int byte;
-    do
-        byte = next_byte();
-    while (is_blank(byte));
-    return byte;
+    unsigned char other = 0;
+    for (char byte : piece)
+        other |= static_cast<unsigned char>((byte | 0x20) - 'a') >= 26;
+    return other == 0;
 }
 
 // Prompts until the user types a word of 1 to MAX_WORD_LENGTH letters and leaves it in word,
@@ -45,22 +42,16 @@ std::size_t enter_word(char *word)
 {
     for (;;) {
         put_text(PROMPT);
-        int byte = next_nonblank_byte();
-        if (byte == END_OF_INPUT)
+        if (skip_blanks() == END_OF_INPUT)
             return 0;
         std::size_t length = 0;
         bool valid = true;
-        for (;;) {
-            int folded = std::tolower(byte);
-            if (folded < 'a' || folded > 'z')
-                valid = false;
-            if (length < MAX_WORD_LENGTH)
-                word[length] = static_cast<char>(folded);
-            length++;
-            byte = peek_byte();
-            if (byte == END_OF_INPUT || is_blank(byte))
-                break;
-            next_byte();
+        for (std::string_view piece; !(piece = take_word_piece()).empty();) {
+            for (std::size_t i = 0; i < piece.size() && length + i < MAX_WORD_LENGTH; i++)
+                word[length + i] =
+                    static_cast<char>(std::tolower(static_cast<unsigned char>(piece[i])));
+            valid = valid && only_letters(piece);
+            length += piece.size();
         }
         if (length > MAX_WORD_LENGTH)
             put_text(TOO_LONG);
@@ -71,11 +62,17 @@ std::size_t enter_word(char *word)
     }
 }
 
+int read_answer()
+{
+    skip_blanks();
+    return next_byte();
+}
+
 } // namespace
 
 int main()
 {
-    start_terminal();
+    start_platform();
     char word[MAX_WORD_LENGTH];
     int answer = 's';
     while (answer == 's') {
@@ -89,11 +86,11 @@ int main()
         put_text(RESULT);
         put_text(std::string_view(word, length));
         put_text(REPEAT_QUESTION);
-        answer = next_nonblank_byte();
+        answer = read_answer();
     }
     clear_console();
     put_text(CLOSING);
     wait_for_key();
-    flush_output();
+    finish_console();
     return 0;
 }

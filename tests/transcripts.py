@@ -14,6 +14,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 from case_report import report
 from program_texts import (CLOSING, INVALID, PROMPT, REPEAT, RESULT, SUBTITLE, TITLE,
@@ -50,11 +51,13 @@ def sorted_in(letters, *before):
     return list(before) + [PROMPT] + result(letters)
 
 
+DIRECTORY = object()
 MANY = 2000
 LONG_WORD = b"x" * 200_000
 
 CASES = [
-    # name, standard input (None: closed), expected output
+    # name, standard input (None: closed; a tuple: pieces written one at a time, as from a
+    # slow pipe; DIRECTORY: a directory, which cannot be read), expected output
     # The road of a typical entry.
     ("zebra", b"Zebra\nn\n", session(sorted_in(b"aberz"))),
     ("ten_letters_fit", b"ABCDEFGHIJ\nn\n", session(sorted_in(b"abcdefghij"))),
@@ -72,6 +75,9 @@ CASES = [
     ("high_byte_alone", b"\xff\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
     ("nul_inside_word", b"ab\x00cd\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
     ("punctuation", b"l'array\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
+    ("just_outside_the_letters", b"@\n[\n`\n{\nabc\nn\n",
+     session(sorted_in(b"abc", *[PROMPT, INVALID] * 4))),
+    ("bounds_of_the_letters", b"AZaz\nn\n", session(sorted_in(b"aazz"))),
     ("refused_again_and_again", b"a1\nb2\nabcdefghijkl\nok\nn\n",
      session(sorted_in(b"ko", PROMPT, INVALID, PROMPT, INVALID, PROMPT, TOO_LONG))),
     ("long_word_read_whole", LONG_WORD + b" ab\nn\n",
@@ -97,14 +103,26 @@ CASES = [
      session(*[sorted_in(b"aberz")] * (MANY + 1))),
     # The end of input, or a closed input, at every read leads to the closing screen.
     ("empty_input", b"", session(unfinished=[PROMPT])),
-    ("closed_input", None, session(unfinished=[PROMPT])),
     ("only_blanks", b" \n\t\n", session(unfinished=[PROMPT])),
     ("end_after_refusal", b"abc1\n", session(unfinished=[PROMPT, INVALID, PROMPT])),
     ("end_after_too_long", b"abcdefghijk", session(unfinished=[PROMPT, TOO_LONG, PROMPT])),
     ("word_cut_by_end", b"Zebra", session(sorted_in(b"aberz"))),
     ("end_at_question", b"abc\n", session(sorted_in(b"abc"))),
     ("end_after_s", b"abc\ns", session(sorted_in(b"abc"), unfinished=[PROMPT])),
+    ("input_in_slow_pieces", (b"Zebra\n", b"s", b"\nab\nn\n"),
+     session(sorted_in(b"aberz"), sorted_in(b"ab"))),
+    ("slow_bytes_of_a_word", tuple(bytes([b]) for b in b"Zebra\nn\n"),
+     session(sorted_in(b"aberz"))),
+    # A read that fails ends the dialogue as the end of input does, then fails the program.
+    ("closed_input", None, session(unfinished=[PROMPT])),
+    ("directory_input", DIRECTORY, session(unfinished=[PROMPT])),
 ]
+
+# Cases that end with a failure: their exit status and standard error.
+FAILURES = {
+    "closed_input": (1, b"bubble-sort: Bad file descriptor\n"),
+    "directory_input": (1, b"bubble-sort: Is a directory\n"),
+}
 
 ARGUMENTS = {"arguments_ignored": ["--help", "-n", "x"]}
 
@@ -137,17 +155,45 @@ def show_difference(expected, actual):
     return "\n".join(list(lines)[:60])
 
 
-def run_case(command, name, stdin, pieces, windows):
-    argv = command + ARGUMENTS.get(name, [])
+def run_in_pieces(argv, pieces):
+    proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    try:
+        for piece in pieces:
+            # Long enough for the program to read each piece on its own.
+            time.sleep(0.05)
+            proc.stdin.write(piece)
+            proc.stdin.flush()
+        proc.stdin.close()
+    except BrokenPipeError:
+        pass  # it has ended before the last pieces, as it may after its last answer
+    stdout, stderr = proc.stdout.read(), proc.stderr.read()
+    proc.wait(60)
+    return subprocess.CompletedProcess(argv, proc.returncode, stdout, stderr)
+
+
+def run_program(argv, stdin):
     if stdin is None:
-        # With no descriptor 0 at all: the program must take it as an input that has ended.
-        proc = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+        # With no descriptor 0 at all.
+        return subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
                               preexec_fn=lambda: os.close(0))
-    else:
-        proc = subprocess.run(argv, input=stdin, capture_output=True, timeout=60)
+    if stdin is DIRECTORY:
+        directory = os.open(os.path.dirname(os.path.abspath(__file__)), os.O_RDONLY)
+        try:
+            return subprocess.run(argv, stdin=directory, capture_output=True, timeout=60)
+        finally:
+            os.close(directory)
+    if isinstance(stdin, tuple):
+        return run_in_pieces(argv, stdin)
+    return subprocess.run(argv, input=stdin, capture_output=True, timeout=60)
+
+
+def run_case(command, name, stdin, pieces, windows):
+    proc = run_program(command + ARGUMENTS.get(name, []), stdin)
+    status, error = FAILURES.get(name, (0, b""))
     faults = []
-    if proc.returncode != 0:
-        faults.append(f"exit status {proc.returncode}, expected 0")
+    if proc.returncode != status:
+        faults.append(f"exit status {proc.returncode}, expected {status}")
     regex = pattern(pieces, windows)
     if regex is None:
         expected = expected_bytes(pieces)
@@ -157,8 +203,8 @@ def run_case(command, name, stdin, pieces, windows):
         expected = expected_bytes(pieces).replace(b"\n", b"\r\n")
         faults.append("output differs (the command processor's own texts aside):\n"
                       + show_difference(expected, proc.stdout))
-    if proc.stderr and not windows:
-        faults.append(f"standard error: {proc.stderr!r}")
+    if proc.stderr != error and not windows:
+        faults.append(f"standard error {proc.stderr!r}, expected {error!r}")
     return faults
 
 

@@ -1,9 +1,11 @@
-#include "terminal.h"
+#include "platform.h"
 
 #include "console.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <termios.h>
 #include <unistd.h>
@@ -15,7 +17,7 @@ constexpr std::string_view KEY_REQUEST = "Premere un tasto per continuare . . . 
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 bool input_is_terminal = false;
-bool output_is_terminal = false;
+bool clears_screen = false;
 
 termios original_settings;
 volatile sig_atomic_t in_key_mode = 0;
@@ -69,14 +71,6 @@ void handle_signal(int signal_number)
     errno = saved_errno;
 }
 
-} // namespace
-
-void start_terminal()
-{
-    input_is_terminal = isatty(STDIN_FILENO) == 1;
-    output_is_terminal = isatty(STDOUT_FILENO) == 1;
-}
-
 std::ptrdiff_t read_input(char *buffer, std::size_t size)
 {
     ssize_t got;
@@ -95,10 +89,27 @@ std::ptrdiff_t write_output(const char *bytes, std::size_t size)
     return written;
 }
 
+// A terminal that cannot move its cursor (TERM unset or dumb, an editor's shell buffer) would
+// show the escape sequence as text.
+bool understands_escapes()
+{
+    const char *term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+} // namespace
+
+void start_platform()
+{
+    input_is_terminal = isatty(STDIN_FILENO) == 1;
+    clears_screen = isatty(STDOUT_FILENO) == 1 && understands_escapes();
+    start_console(read_input, write_output);
+}
+
 // A pipe or a file gets only the program's own texts.
 void clear_console()
 {
-    if (output_is_terminal)
+    if (clears_screen)
         put_text(CLEAR_SCREEN);
 }
 

@@ -1,14 +1,16 @@
-#include "terminal.h"
+#include "platform.h"
 
 #include "console.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <io.h>
+#include <windows.h>
 
 // The console belongs to the command processor: it clears it and it waits for the key. The
 // standard streams stay in text mode, so each line feed reaches the console as CR LF.
 
-void start_terminal() {}
+namespace {
 
 std::ptrdiff_t read_input(char *buffer, std::size_t size)
 {
@@ -17,7 +19,19 @@ std::ptrdiff_t read_input(char *buffer, std::size_t size)
 
 std::ptrdiff_t write_output(const char *bytes, std::size_t size)
 {
-    return _write(1, bytes, static_cast<unsigned>(size));
+    int written = _write(1, bytes, static_cast<unsigned>(size));
+    // The C runtime reports a pipe whose reader has gone as an invalid argument.
+    DWORD error = GetLastError();
+    if (written < 0 && errno == EINVAL && (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE))
+        errno = EPIPE;
+    return written;
+}
+
+} // namespace
+
+void start_platform()
+{
+    start_console(read_input, write_output);
 }
 
 void clear_console()

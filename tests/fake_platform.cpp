@@ -1,0 +1,15 @@
+#include "fake_platform.h"
+
+#include "platform.h"
+
+read_function fake_read;
+write_function fake_write;
+
+void start_platform()
+{
+    start_console(fake_read, fake_write);
+}
+
+void clear_console() {}
+
+void wait_for_key() {}
