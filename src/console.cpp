@@ -8,7 +8,6 @@
 namespace {
 
 constexpr std::size_t INPUT_SIZE = 128 * 1024;
-constexpr std::size_t OUTPUT_SIZE = 64 * 1024;
 
 read_function read_raw;
 write_function write_raw;
@@ -18,9 +17,6 @@ std::size_t input_start;
 std::size_t input_end;
 bool input_ended;
 int read_error;
-
-char output[OUTPUT_SIZE];
-std::size_t output_length;
 
 [[noreturn]] void fail(int error)
 {
@@ -66,13 +62,17 @@ bool is_blank(char byte)
 }
 
 // The length of the run of blanks (or, with blanks false, of non-blanks) that starts bytes.
-// Words and runs of blanks may be gigabytes long, so whole blocks are tested without a branch
-// per byte, which the compiler turns into vector instructions; only the block in which the run
-// ends is walked byte by byte.
+// Most runs are a few bytes long and are walked byte by byte. A run may also be gigabytes long,
+// so past its first block it goes on by whole blocks, each tested without a branch per byte,
+// which the compiler turns into vector instructions; only the block in which it ends is walked.
 std::size_t run_length(const char *bytes, std::size_t size, bool blanks)
 {
     constexpr std::size_t BLOCK = 64;
     std::size_t at = 0;
+    while (at < size && at < BLOCK && is_blank(bytes[at]) == blanks)
+        at++;
+    if (at < BLOCK)
+        return at;
     for (; size - at >= BLOCK; at += BLOCK) {
         unsigned char ends = 0;
         for (std::size_t i = 0; i < BLOCK; i++)
@@ -94,22 +94,13 @@ void start_console(read_function read, write_function write)
     input_start = input_end = 0;
     input_ended = false;
     read_error = 0;
-    output_length = 0;
-}
-
-void put_text(std::string_view text)
-{
-    // No text of the program comes near the size of the buffer.
-    if (text.size() > OUTPUT_SIZE - output_length)
-        flush_output();
-    std::memcpy(output + output_length, text.data(), text.size());
-    output_length += text.size();
+    console_output::length = 0;
 }
 
 void flush_output()
 {
-    send(output, output_length);
-    output_length = 0;
+    send(console_output::held, console_output::length);
+    console_output::length = 0;
 }
 
 void finish_console()

@@ -2,6 +2,7 @@
 #define CONSOLE_H
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 // Buffered standard input and output over raw streams that the platform hands over at start.
@@ -19,10 +20,26 @@ inline constexpr int END_OF_INPUT = -1;
 // Starts, or starts anew, with nothing held and nothing read.
 void start_console(read_function read, write_function write);
 
-// Holds text for the console; texts are short, far below the 64 KiB that the console holds.
-void put_text(std::string_view text);
 // Sends what is held; a failed write ends the program with status 1.
 void flush_output();
+
+// What is held for output. A cycle of the dialogue writes a few hundred bytes in short constant
+// texts, so holding one is inline: the copy of a text of known length is then a few moves.
+namespace console_output {
+inline constexpr std::size_t SIZE = 64 * 1024;
+inline char held[SIZE];
+inline std::size_t length;
+} // namespace console_output
+
+// Holds text for the console; texts are short, far below the 64 KiB that the console holds.
+inline void put_text(std::string_view text)
+{
+    using namespace console_output;
+    if (text.size() > SIZE - length)
+        flush_output();
+    std::memcpy(held + length, text.data(), text.size());
+    length += text.size();
+}
 // Sends what is held, then, if a read of standard input failed, says why on standard error and
 // ends the program with status 1.
 void finish_console();

@@ -5,6 +5,8 @@
 
 #include <bubble_sort.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstddef>
 #include <string_view>
@@ -24,9 +26,28 @@ constexpr std::string_view RESULT = "\n\n\tArray di caratteri riordinato = : ";
 constexpr std::string_view REPEAT_QUESTION = "\n\n\tVuoi ripetere il programma ? <s / n> ";
 constexpr std::string_view CLOSING = "\n\n\t\t\t   programma terminato\n\n";
 
-// The program never sets a locale, so tolower folds only A to Z, and the letters that it leaves
-// between a and z are exactly A to Z and a to z. A piece of a word may be gigabytes long, so
-// it is tested without a branch per byte.
+// tolower as the locale in force at start gives it, looked up rather than called for each byte.
+const std::array<char, 256> LOWERCASE = [] {
+    std::array<char, 256> table{};
+    for (int byte = 0; byte < 256; byte++)
+        table[byte] = static_cast<char>(std::tolower(byte));
+    return table;
+}();
+
+// Folds the characters of piece into folded and tells whether they are all letters.
+bool fold_letters(std::string_view piece, char *folded)
+{
+    unsigned char other = 0;
+    for (std::size_t i = 0; i < piece.size(); i++) {
+        folded[i] = LOWERCASE[static_cast<unsigned char>(piece[i])];
+        other |= static_cast<unsigned char>(folded[i] - 'a') >= 26;
+    }
+    return other == 0;
+}
+
+// The same check for the rest of a word that is too long to keep. The program never sets a
+// locale, so tolower folds only A to Z, and the bytes that it leaves between a and z are exactly
+// A to Z and a to z. The rest may be gigabytes long, so it is tested without a branch per byte.
 bool only_letters(std::string_view piece)
 {
     unsigned char other = 0;
@@ -47,10 +68,10 @@ std::size_t enter_word(char *word)
         std::size_t length = 0;
         bool valid = true;
         for (std::string_view piece; !(piece = take_word_piece()).empty();) {
-            for (std::size_t i = 0; i < piece.size() && length + i < MAX_WORD_LENGTH; i++)
-                word[length + i] =
-                    static_cast<char>(std::tolower(static_cast<unsigned char>(piece[i])));
-            valid = valid && only_letters(piece);
+            std::size_t kept =
+                std::min(piece.size(), MAX_WORD_LENGTH - std::min(length, MAX_WORD_LENGTH));
+            valid = fold_letters(piece.substr(0, kept), word + length) && valid;
+            valid = valid && only_letters(piece.substr(kept));
             length += piece.size();
         }
         if (length > MAX_WORD_LENGTH)
