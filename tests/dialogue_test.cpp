@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -127,6 +128,11 @@ const dialogue_case CASES[] = {
     {"end_after_refusal", "abc1  ",
      joined({TITLE, SUBTITLE}) + refused({INVALID_CHARACTERS}) + joined({PROMPT, CLOSING})},
 };
+
+void PrintTo(const dialogue_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class DialogueInPieces : public testing::TestWithParam<dialogue_case> {};
 

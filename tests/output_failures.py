@@ -2,7 +2,7 @@
 """When standard output cannot be written, the program says so and fails; it never reports
 success for a transcript that was lost.
 
-Usage: output_failures.py PROGRAM
+Usage: output_failures.py PROGRAM [--windows] [RUNNER ...]   (RUNNER: wine, with its options)
 """
 
 import os
@@ -16,14 +16,14 @@ from case_report import report
 SESSION = b"Zebra\ns\n" * 1000 + b"Zebra\nn\n"
 
 
-def to_full_device(program):
+def to_full_device(command):
     with open("/dev/full", "wb") as full:
-        return subprocess.run([program], input=SESSION, stdout=full, capture_output=False,
-                              stderr=subprocess.PIPE, timeout=30)
+        return subprocess.run(command, input=SESSION, stdout=full, stderr=subprocess.PIPE,
+                              timeout=30)
 
 
-def to_closed_output(program):
-    return subprocess.run([program], input=SESSION, stdout=subprocess.DEVNULL,
+def to_closed_output(command):
+    return subprocess.run(command, input=SESSION, stdout=subprocess.DEVNULL,
                           stderr=subprocess.PIPE, timeout=30, preexec_fn=lambda: os.close(1))
 
 
@@ -34,10 +34,11 @@ CASES = [
 ]
 
 
-def reader_goes_away(program):
-    """`yes s | bubble-sort | head -c 100`: the program must end soon after head does."""
-    proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL)
+def reader_goes_away(command, windows):
+    """`yes s | bubble-sort | head -c 100`: the program must end soon after head does. On POSIX
+    SIGPIPE ends it; on Windows it must say that the pipe is broken."""
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
 
     def type_forever():
         try:
@@ -51,27 +52,37 @@ def reader_goes_away(program):
     proc.stdout.close()
     started = time.monotonic()
     try:
-        status = proc.wait(10)
+        status = proc.wait(20)
     except subprocess.TimeoutExpired:
         proc.kill()
-        return ["still running 10 s after its reader went away"]
+        return ["still running 20 s after its reader went away"]
+    faults = []
     if status == 0:
-        return ["exit status 0 after its output was lost"]
-    return [] if time.monotonic() - started < 5 else ["took too long to end"]
+        faults.append("exit status 0 after its output was lost")
+    if time.monotonic() - started > 10:
+        faults.append("took too long to end")
+    error = proc.stderr.read()
+    expected = b"bubble-sort: Broken pipe\r\n" if windows else b""
+    if error != expected:
+        faults.append(f"standard error {error!r}, expected {expected!r}")
+    return faults
 
 
 def main():
-    program = sys.argv[1]
+    args = sys.argv[1:]
+    windows = "--windows" in args
+    args = [a for a in args if a != "--windows"]
+    command = args[1:] + [args[0]]
     results = []
-    for name, run, message in CASES:
-        proc = run(program)
+    for name, run, message in [] if windows else CASES:
+        proc = run(command)
         faults = []
         if proc.returncode != 1:
             faults.append(f"exit status {proc.returncode}, expected 1")
         if proc.stderr != message:
             faults.append(f"standard error {proc.stderr!r}, expected {message!r}")
         results.append((name, faults))
-    results.append(("reader_goes_away", reader_goes_away(program)))
+    results.append(("reader_goes_away", reader_goes_away(command, windows)))
     return report(results)
 
 

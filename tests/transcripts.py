@@ -52,7 +52,12 @@ def sorted_in(letters, *before):
 
 
 DIRECTORY = object()
-MANY = 2000
+
+
+def many_cycles(repeats):
+    return ("many_cycles", b"Zebra\ns\n" * repeats + b"Zebra\nn\n",
+            session(*[sorted_in(b"aberz")] * (repeats + 1)))
+
 LONG_WORD = b"x" * 200_000
 
 CASES = [
@@ -99,8 +104,7 @@ CASES = [
     ("answer_x", b"ab\nx\n", session(sorted_in(b"ab"))),
     ("answer_digit", b"ab\n1\n", session(sorted_in(b"ab"))),
     ("answer_yes", b"ab\nyes\n", session(sorted_in(b"ab"))),
-    ("many_cycles", b"Zebra\ns\n" * MANY + b"Zebra\nn\n",
-     session(*[sorted_in(b"aberz")] * (MANY + 1))),
+    many_cycles(2000),
     # The end of input, or a closed input, at every read leads to the closing screen.
     ("empty_input", b"", session(unfinished=[PROMPT])),
     ("only_blanks", b" \n\t\n", session(unfinished=[PROMPT])),
@@ -214,8 +218,13 @@ def main():
     args = [a for a in args if a != "--windows"]
     program, emulator = args[0], args[1:]
     command = emulator + [program]
+    cases = CASES
+    if windows:
+        # There each clear starts the command processor, a fifth of a second or so: few enough
+        # cycles to stay far inside the time limit on a loaded machine.
+        cases = [many_cycles(50) if case[0] == "many_cycles" else case for case in CASES]
     return report((name, run_case(command, name, stdin, pieces, windows))
-                  for name, stdin, pieces in CASES)
+                  for name, stdin, pieces in cases)
 
 
 if __name__ == "__main__":
