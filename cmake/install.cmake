@@ -1,56 +1,85 @@
-# Installs the program, its manual page, and the sort library as a CMake package:
+# Installs the program and its manual page (component program), and the sort library with its
+# header, a CMake package and a pkg-config file (component development):
 #   find_package(BubbleSort CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE BubbleSort::bubble_sort)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS bubble-sort RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS bubble-sort RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+if(CMAKE_OBJCOPY AND NOT WIN32)
+    # A stripped install (cpack's) also drops the compilers' names that the C runtime's own
+    # objects bring into the program, as Debian's tools do.
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/bubble-sort\")
+        endif()
+        " COMPONENT program)
+endif()
 if(BUILD_SHARED_LIBS AND NOT WIN32)
     # An installed program finds the shared sort beside it, wherever the prefix is.
     set_target_properties(bubble-sort PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
 endif()
 install(TARGETS bubble_sort EXPORT BubbleSortTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES include/bubble_sort.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT program
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+install(FILES include/bubble_sort.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    COMPONENT development)
 
-set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/BubbleSort)
-install(EXPORT BubbleSortTargets NAMESPACE BubbleSort:: DESTINATION ${package_dir})
+set(bubble_sort_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/BubbleSort)
+install(EXPORT BubbleSortTargets NAMESPACE BubbleSort:: DESTINATION ${bubble_sort_package_dir}
+    COMPONENT development)
 configure_package_config_file(cmake/BubbleSortConfig.cmake.in BubbleSortConfig.cmake
-    INSTALL_DESTINATION ${package_dir})
+    INSTALL_DESTINATION ${bubble_sort_package_dir})
 write_basic_package_version_file(BubbleSortConfigVersion.cmake COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/BubbleSortConfig.cmake
-              ${CMAKE_CURRENT_BINARY_DIR}/BubbleSortConfigVersion.cmake
-    DESTINATION ${package_dir})
+install(FILES ${PROJECT_BINARY_DIR}/BubbleSortConfig.cmake
+              ${PROJECT_BINARY_DIR}/BubbleSortConfigVersion.cmake
+    DESTINATION ${bubble_sort_package_dir} COMPONENT development)
 
-if(NOT WIN32)
-    # Debian keeps manual pages compressed, without a time stamp in the archive.
-    set(manual ${CMAKE_CURRENT_BINARY_DIR}/bubble-sort.1.gz)
-    add_custom_command(OUTPUT ${manual}
-        COMMAND gzip -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/bubble-sort.1 > ${manual}
-        DEPENDS man/bubble-sort.1
-        VERBATIM)
-    add_custom_target(manual ALL DEPENDS ${manual})
-    install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+# The pkg-config file names the prefix that it is installed under, known only at install time
+# (cmake --install --prefix, or the packager's).
+set(bubble_sort_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(packaging/bubble-sort.pc.in bubble-sort.pc.body @ONLY)
+install(CODE "
+    file(READ \"${PROJECT_BINARY_DIR}/bubble-sort.pc.body\" body)
+    set(pc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${bubble_sort_pkgconfig_dir}/bubble-sort.pc\")
+    message(STATUS \"Installing: \${pc}\")
+    file(WRITE \"\${pc}\" \"prefix=\${CMAKE_INSTALL_PREFIX}\\n\${body}\")
+    " COMPONENT development)
 
-set(CPACK_PACKAGE_NAME bubble-sort)
-set(CPACK_PACKAGE_VENDOR "Bubble Sort developers")
-set(CPACK_PACKAGE_CONTACT "Bubble Sort developers <bubble-sort@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sort the letters of a word with a bubble sort")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "A small interactive console program, with its screens in Italian, that shows the bubble "
-    "sort at work on a word typed by the user. It also ships the sort as a library with its "
-    "header and a CMake package.")
-set(CPACK_STRIP_FILES ON)
+# The manual page carries the project's version, and the date of its source: SOURCE_DATE_EPOCH
+# when it is set (a reproducible build sets it from the last commit), else the day of the build.
+string(TIMESTAMP BUBBLE_SORT_DATE "%Y-%m-%d" UTC)
+configure_file(man/bubble-sort.1.in bubble-sort.1 @ONLY)
+
 if(WIN32)
-    set(CPACK_GENERATOR ZIP)
-    set(CPACK_PACKAGE_FILE_NAME bubble-sort-${PROJECT_VERSION}-windows-x86_64)
+    install(FILES LICENSE README.md DESTINATION . COMPONENT program)
 else()
-    set(CPACK_GENERATOR DEB)
-    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Debian keeps manual pages and changelogs compressed, without a name or time stamp.
+    set(BUBBLE_SORT_PACKAGE_CONTACT "Bubble Sort developers <bubble-sort@localhost>"
+        CACHE STRING "The maintainer named in the Debian packages and their changelog")
+    configure_file(packaging/copyright.in copyright @ONLY)
+    configure_file(packaging/changelog.in changelog @ONLY)
+    file(STRINGS packaging/changelog.in bubble_sort_changelog_head LIMIT_COUNT 1)
+    if(NOT bubble_sort_changelog_head MATCHES "^bubble-sort \\(${PROJECT_VERSION}\\)")
+        message(FATAL_ERROR "packaging/changelog.in has no entry for ${PROJECT_VERSION}")
+    endif()
+    foreach(file bubble-sort.1 changelog)
+        add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${file}.gz
+            COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/${file} > ${PROJECT_BINARY_DIR}/${file}.gz
+            DEPENDS ${PROJECT_BINARY_DIR}/${file}
+            VERBATIM)
+    endforeach()
+    add_custom_target(bubble_sort_compressed_docs ALL
+        DEPENDS ${PROJECT_BINARY_DIR}/bubble-sort.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+    install(FILES ${PROJECT_BINARY_DIR}/bubble-sort.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT program)
+    # Each Debian package carries its own copy of the licence and the changelog.
+    foreach(package_component bubble-sort:program libbubble-sort-dev:development)
+        string(REPLACE ":" ";" package_component ${package_component})
+        list(GET package_component 0 package)
+        list(GET package_component 1 component)
+        install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+    endforeach()
 endif()
-include(CPack)

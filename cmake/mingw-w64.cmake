@@ -12,5 +12,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# One self-contained .exe: no libstdc++, libgcc or winpthread DLLs to carry along.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# One self-contained .exe: no libstdc++, libgcc or winpthread DLLs to carry along; and no link
+# time in its header, so that the same sources give the same file.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")

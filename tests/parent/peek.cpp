@@ -1,0 +1,6 @@
+#include "console.h"
+
+int main()
+{
+    return 0;
+}
