@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -61,10 +62,30 @@ bool is_blank(char byte)
     return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
+// Whether a block of bytes holds the end of a run of blanks (or, with blanks false, of
+// non-blanks). Tested without a branch per byte, which the compiler turns into vector
+// instructions.
+bool ends_run(const char *block, std::size_t size, bool blanks)
+{
+    unsigned char ends = 0;
+    for (std::size_t i = 0; i < size; i++)
+        ends |= is_blank(block[i]) != blanks;
+    return ends != 0;
+}
+
+// Every blank is a byte of at most ' ': a block whose lowest byte is above it holds none. That
+// is one vector instruction for every sixteen bytes of a long word.
+bool may_hold_blank(const char *block, std::size_t size)
+{
+    unsigned char lowest = 0xff;
+    for (std::size_t i = 0; i < size; i++)
+        lowest = std::min(lowest, static_cast<unsigned char>(block[i]));
+    return lowest <= ' ';
+}
+
 // The length of the run of blanks (or, with blanks false, of non-blanks) that starts bytes.
 // Most runs are a few bytes long and are walked byte by byte. A run may also be gigabytes long,
-// so past its first block it goes on by whole blocks, each tested without a branch per byte,
-// which the compiler turns into vector instructions; only the block in which it ends is walked.
+// so past its first block it goes on by whole blocks; only the block in which it ends is walked.
 std::size_t run_length(const char *bytes, std::size_t size, bool blanks)
 {
     constexpr std::size_t BLOCK = 64;
@@ -74,10 +95,9 @@ std::size_t run_length(const char *bytes, std::size_t size, bool blanks)
     if (at < BLOCK)
         return at;
     for (; size - at >= BLOCK; at += BLOCK) {
-        unsigned char ends = 0;
-        for (std::size_t i = 0; i < BLOCK; i++)
-            ends |= is_blank(bytes[at + i]) != blanks;
-        if (ends)
+        if (!blanks && !may_hold_blank(bytes + at, BLOCK))
+            continue;
+        if (ends_run(bytes + at, BLOCK, blanks))
             break;
     }
     while (at < size && is_blank(bytes[at]) == blanks)

@@ -47,13 +47,14 @@ bool fold_letters(std::string_view piece, char *folded)
 
 // The same check for the rest of a word that is too long to keep. The program never sets a
 // locale, so tolower folds only A to Z, and the bytes that it leaves between a and z are exactly
-// A to Z and a to z. The rest may be gigabytes long, so it is tested without a branch per byte.
+// A to Z and a to z. The rest may be gigabytes long, so it is tested without a branch per byte,
+// three vector instructions for every sixteen bytes.
 bool only_letters(std::string_view piece)
 {
-    unsigned char other = 0;
+    unsigned char highest = 0;
     for (char byte : piece)
-        other |= static_cast<unsigned char>((byte | 0x20) - 'a') >= 26;
-    return other == 0;
+        highest = std::max(highest, static_cast<unsigned char>((byte | 0x20) - 'a'));
+    return highest < 26;
 }
 
 // Prompts until the user types a word of 1 to MAX_WORD_LENGTH letters and leaves it in word,

@@ -22,8 +22,8 @@ std::ptrdiff_t write_output(const char *bytes, std::size_t size)
     int written = _write(1, bytes, static_cast<unsigned>(size));
     // The C runtime reports a pipe whose reader has gone as an invalid argument.
     unsigned long error = _doserrno;
-    if (written < 0 && (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
-                        error == ERROR_PIPE_NOT_CONNECTED))
+    if (written < 0 &&
+        (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED))
         errno = EPIPE;
     return written;
 }
