@@ -1,4 +1,4 @@
-"""One line per case, then the count that CTest's log and CI read."""
+"""One line per case, then the count that CTest's log and CI read; and the runners' arguments."""
 
 
 def report(results):
@@ -16,3 +16,11 @@ def report(results):
             print(f"ok   {name}")
     print(f"{total - failed} passed, {failed} failed")
     return 1 if failed else 0
+
+
+def program_command(args):
+    """PROGRAM [--windows] [RUNNER ...] -> (the command that runs the program, whether it is the
+    Windows build)."""
+    windows = "--windows" in args
+    args = [a for a in args if a != "--windows"]
+    return args[1:] + [args[0]], windows

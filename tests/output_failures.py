@@ -11,7 +11,7 @@ import sys
 import threading
 import time
 
-from case_report import report
+from case_report import program_command, report
 
 SESSION = b"Zebra\ns\n" * 1000 + b"Zebra\nn\n"
 
@@ -69,10 +69,7 @@ def reader_goes_away(command, windows):
 
 
 def main():
-    args = sys.argv[1:]
-    windows = "--windows" in args
-    args = [a for a in args if a != "--windows"]
-    command = args[1:] + [args[0]]
+    command, windows = program_command(sys.argv[1:])
     results = []
     for name, run, message in [] if windows else CASES:
         proc = run(command)

@@ -6,14 +6,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 set(build ${WORK_DIR}/parent)
 set(prefix ${WORK_DIR}/prefix)
 
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
-        ERROR_VARIABLE output)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "failed: ${ARGN}\n${output}")
-    endif()
-    set(output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/parent -B ${build}
     -DBUBBLE_SORT_SOURCE_DIR=${SOURCE_DIR} -DCMAKE_CXX_COMPILER=${CONSUMER_COMPILER})

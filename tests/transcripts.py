@@ -16,7 +16,7 @@ import subprocess
 import sys
 import time
 
-from case_report import report
+from case_report import program_command, report
 from program_texts import (CLOSING, INVALID, PROMPT, REPEAT, RESULT, SUBTITLE, TITLE,
                            TOO_LONG)
 
@@ -213,11 +213,7 @@ def run_case(command, name, stdin, pieces, windows):
 
 
 def main():
-    args = sys.argv[1:]
-    windows = "--windows" in args
-    args = [a for a in args if a != "--windows"]
-    program, emulator = args[0], args[1:]
-    command = emulator + [program]
+    command, windows = program_command(sys.argv[1:])
     cases = CASES
     if windows:
         # There each clear starts the command processor, a fifth of a second or so: few enough
