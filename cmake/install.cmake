@@ -37,14 +37,22 @@ install(FILES ${PROJECT_BINARY_DIR}/BubbleSortConfig.cmake
     DESTINATION ${bubble_sort_package_dir} COMPONENT development)
 
 # The pkg-config file names the prefix that it is installed under, known only at install time
-# (cmake --install --prefix, or the packager's).
+# (cmake --install --prefix, or the packager's). A zip may be unpacked anywhere: there the prefix
+# is found from where the file lies.
 set(bubble_sort_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 configure_file(packaging/bubble-sort.pc.in bubble-sort.pc.body @ONLY)
+if(WIN32)
+    file(RELATIVE_PATH bubble_sort_pc_up /${bubble_sort_pkgconfig_dir} /)
+    string(REGEX REPLACE "/$" "" bubble_sort_pc_up "${bubble_sort_pc_up}")
+    set(bubble_sort_pc_prefix "\\\${pcfiledir}/${bubble_sort_pc_up}")
+else()
+    set(bubble_sort_pc_prefix "\${CMAKE_INSTALL_PREFIX}")
+endif()
 install(CODE "
     file(READ \"${PROJECT_BINARY_DIR}/bubble-sort.pc.body\" body)
     set(pc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${bubble_sort_pkgconfig_dir}/bubble-sort.pc\")
     message(STATUS \"Installing: \${pc}\")
-    file(WRITE \"\${pc}\" \"prefix=\${CMAKE_INSTALL_PREFIX}\\n\${body}\")
+    file(WRITE \"\${pc}\" \"prefix=${bubble_sort_pc_prefix}\\n\${body}\")
     " COMPONENT development)
 
 # The manual page carries the project's version, and the date of its source: SOURCE_DATE_EPOCH
