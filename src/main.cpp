@@ -34,12 +34,12 @@ const std::array<char, 256> LOWERCASE = [] {
     return table;
 }();
 
-// Folds the characters of piece into folded and tells whether they are all letters.
-bool fold_letters(std::string_view piece, char *folded)
+// Folds count characters into folded and tells whether they are all letters.
+bool fold_letters(const char *characters, std::size_t count, char *folded)
 {
     unsigned char other = 0;
-    for (std::size_t i = 0; i < piece.size(); i++) {
-        folded[i] = LOWERCASE[static_cast<unsigned char>(piece[i])];
+    for (std::size_t i = 0; i < count; i++) {
+        folded[i] = LOWERCASE[static_cast<unsigned char>(characters[i])];
         other |= static_cast<unsigned char>(folded[i] - 'a') >= 26;
     }
     return other == 0;
@@ -69,11 +69,12 @@ std::size_t enter_word(char *word)
         std::size_t length = 0;
         bool valid = true;
         for (std::string_view piece; !(piece = take_word_piece()).empty();) {
-            std::size_t kept =
-                std::min(piece.size(), MAX_WORD_LENGTH - std::min(length, MAX_WORD_LENGTH));
-            valid = fold_letters(piece.substr(0, kept), word + length) && valid;
-            valid = valid && only_letters(piece.substr(kept));
+            std::size_t held = std::min(length, MAX_WORD_LENGTH);
+            std::size_t kept = std::min(piece.size(), MAX_WORD_LENGTH - held);
+            valid = fold_letters(piece.data(), kept, word + held) && valid;
             length += piece.size();
+            piece.remove_prefix(kept);
+            valid = valid && only_letters(piece);
         }
         if (length > MAX_WORD_LENGTH)
             put_text(TOO_LONG);
