@@ -1,9 +1,11 @@
 #include <bubble_sort.h>
 
-#include <algorithm>
 #include <cstddef>
 
-bubble_sort_counts bubble_sort_counted(char *characters, std::size_t length)
+namespace {
+
+// Made once for each of the two entries, so that bubble_sort's copy keeps no counts it drops.
+inline bubble_sort_counts sort(char *characters, std::size_t length)
 {
     bubble_sort_counts counts{0, 0, 0};
     // Signed, so that an empty array gives a bound of -1 and no pass.
@@ -14,13 +16,13 @@ bubble_sort_counts bubble_sort_counted(char *characters, std::size_t length)
         // The character being bubbled is held rather than stored and read back at each step,
         // and each exchange is a choice rather than a branch, which the processor cannot guess
         // for letters in no order. Bytes compare as unsigned, the same wherever char is signed.
-        int held = static_cast<unsigned char>(characters[0]);
+        unsigned held = static_cast<unsigned char>(characters[0]);
         for (std::ptrdiff_t i = 0; i < bound; i++) {
-            int next = static_cast<unsigned char>(characters[i + 1]);
-            int high = std::max(next, held);
-            counts.exchanges += next < held;
-            characters[i] = static_cast<char>(next + held - high);
-            held = high;
+            unsigned next = static_cast<unsigned char>(characters[i + 1]);
+            bool exchange = next < held;
+            counts.exchanges += exchange;
+            characters[i] = static_cast<char>(exchange ? next : held);
+            held = exchange ? held : next;
         }
         characters[bound] = static_cast<char>(held);
         exchanged = counts.exchanges != exchanges_before;
@@ -31,7 +33,14 @@ bubble_sort_counts bubble_sort_counted(char *characters, std::size_t length)
     return counts;
 }
 
+} // namespace
+
+bubble_sort_counts bubble_sort_counted(char *characters, std::size_t length)
+{
+    return sort(characters, length);
+}
+
 void bubble_sort(char *characters, std::size_t length)
 {
-    bubble_sort_counted(characters, length);
+    sort(characters, length);
 }

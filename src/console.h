@@ -26,12 +26,12 @@ void flush_output();
 // What is held for output. A cycle of the dialogue writes a few hundred bytes in short constant
 // texts, so holding one is inline: the copy of a text of known length is then a few moves.
 namespace console_output {
-inline constexpr std::size_t SIZE = 64 * 1024;
+inline constexpr std::size_t SIZE = 128 * 1024;
 inline char held[SIZE];
 inline std::size_t length;
 } // namespace console_output
 
-// Holds text for the console; texts are short, far below the 64 KiB that the console holds.
+// Holds text for the console; texts are short, far below the 128 KiB that the console holds.
 inline void put_text(std::string_view text)
 {
     using namespace console_output;

@@ -167,7 +167,8 @@ TEST(Dialogue, LongSessionCostsAHandfulOfWrites)
     constexpr std::size_t CYCLES = 2001;
     std::string shown = play(repeated("Zebra\ns\n", CYCLES - 1) + "Zebra\nn\n");
     EXPECT_EQ(shown, repeated(cycle("aberz"), CYCLES) + joined({CLOSING}));
-    // The output is held in 64 KiB; one more write may go before the read that finds the end.
+    // Output is held 128 KiB at a time: allow a write per 64 KiB, and one more before the read
+    // that finds the end.
     EXPECT_LE(write_calls, shown.size() / (64 * 1024) + 2);
 }
 
