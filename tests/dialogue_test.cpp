@@ -162,6 +162,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, DialogueInPieces, testing::ValuesIn(CASES),
                              return std::string(info.param.name);
                          });
 
+// A long word or run of blanks is scanned by blocks: it must end at every place of a block, by
+// every kind of blank, and a byte below ' ' that is no blank must not end it.
+TEST(Dialogue, LongRunsEndAtEveryPlace)
+{
+    const std::string blanks = " \t\n\v\f\r";
+    for (std::size_t length = 11; length <= 200; length++) {
+        SCOPED_TRACE("a run of " + std::to_string(length));
+        std::string word = repeated("x", length);
+        char blank = blanks[length % blanks.size()];
+        ASSERT_EQ(play(word + blank + "ab n"),
+                  cycle("ab", refused({TOO_LONG})) + joined({CLOSING}));
+        ASSERT_EQ(play(word + '\x1f' + "xx ab n"),
+                  cycle("ab", refused({TOO_LONG, INVALID_CHARACTERS})) + joined({CLOSING}));
+        ASSERT_EQ(play(repeated(std::string(1, blank), length) + "ab" + blank + "n"),
+                  cycle("ab") + joined({CLOSING}));
+        ASSERT_EQ(play(repeated(" ", length) + '\x1f' + repeated(" ", length) + "ab n"),
+                  cycle("ab", refused({INVALID_CHARACTERS})) + joined({CLOSING}));
+    }
+}
+
 TEST(Dialogue, LongSessionCostsAHandfulOfWrites)
 {
     constexpr std::size_t CYCLES = 2001;
