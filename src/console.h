@@ -6,7 +6,7 @@
 #include <string_view>
 
 // Buffered standard input and output over raw streams that the platform hands over at start.
-// Output is held until input has to be read from the system, or until the end, so that a
+// Output is held until the buffer is full, input has to be read from the system, or the end, so a
 // scripted session costs no system call per text; everything written is on the console before
 // the program waits. The console knows nothing of the system it runs on.
 
@@ -40,6 +40,7 @@ inline void put_text(std::string_view text)
     std::memcpy(held + length, text.data(), text.size());
     length += text.size();
 }
+
 // Sends what is held, then, if a read of standard input failed, says why on standard error and
 // ends the program with status 1.
 void finish_console();
