@@ -22,6 +22,22 @@ bool clears_screen = false;
 termios original_settings;
 volatile sig_atomic_t in_key_mode = 0;
 
+// The terminal's settings and the flag that records them change together, with every signal
+// held off meanwhile: a handler that came between the two would leave a stopped program's key
+// mode to the shell, or go back into it after the key.
+sigset_t hold_signals()
+{
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    return before;
+}
+
+void release_signals(const sigset_t &before)
+{
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 void enter_key_mode()
 {
     termios settings = original_settings;
@@ -29,17 +45,21 @@ void enter_key_mode()
     settings.c_lflag &= ~(ICANON | ECHO);
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
+    sigset_t before = hold_signals();
     if (tcsetattr(STDIN_FILENO, TCSANOW, &settings) == 0)
         in_key_mode = 1;
+    release_signals(before);
 }
 
 // Safe to call twice, and from a signal handler.
 void leave_key_mode()
 {
+    sigset_t before = hold_signals();
     if (in_key_mode) {
         tcsetattr(STDIN_FILENO, TCSANOW, &original_settings);
         in_key_mode = 0;
     }
+    release_signals(before);
 }
 
 void handle_signal(int signal_number);
