@@ -109,4 +109,55 @@ TEST(BubbleSortRandom, MatchesStdSortAndBoundsItsWork)
     }
 }
 
+// The sort as it is taught: one exchange at a time, each pass one place shorter, ended by a
+// pass that exchanges nothing. The library works two passes at once; it must do exactly this.
+bubble_sort_counts textbook_sort(std::string &word)
+{
+    bubble_sort_counts counts{0, 0, 0};
+    bool exchanged = true;
+    for (std::size_t bound = word.size(); exchanged && bound > 1; bound--) {
+        exchanged = false;
+        counts.passes++;
+        for (std::size_t i = 0; i + 1 < bound; i++) {
+            counts.comparisons++;
+            if (static_cast<unsigned char>(word[i + 1]) < static_cast<unsigned char>(word[i])) {
+                std::swap(word[i], word[i + 1]);
+                counts.exchanges++;
+                exchanged = true;
+            }
+        }
+    }
+    return counts;
+}
+
+// Words of every length up to 24 over alphabets of 2, 3 and 256 bytes, so that runs of equal
+// bytes, and sorts that stop after an odd or an even number of passes, all come up.
+TEST(BubbleSortRandom, WorksPassForPassAsTheTextbookSort)
+{
+    std::mt19937 generator(1216);
+    for (int alphabet : {2, 3, 256}) {
+        std::uniform_int_distribution<int> byte_of(0, alphabet - 1);
+        for (std::size_t length = 0; length <= 24; length++) {
+            for (int round = 0; round < 500; round++) {
+                std::string word(length, '\0');
+                for (char &c : word)
+                    c = static_cast<char>(alphabet == 256 ? byte_of(generator)
+                                                          : 'a' + byte_of(generator));
+                SCOPED_TRACE(testing::PrintToString(word));
+                std::string expected = word;
+                bubble_sort_counts want = textbook_sort(expected);
+                std::string plain = word;
+
+                bubble_sort_counts got = bubble_sort_counted(word.data(), word.size());
+                bubble_sort(plain.data(), plain.size());
+                ASSERT_EQ(word, expected);
+                ASSERT_EQ(plain, expected);
+                ASSERT_EQ(got.passes, want.passes);
+                ASSERT_EQ(got.comparisons, want.comparisons);
+                ASSERT_EQ(got.exchanges, want.exchanges);
+            }
+        }
+    }
+}
+
 } // namespace
