@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
 #include <termios.h>
 #include <unistd.h>
@@ -117,12 +118,27 @@ bool understands_escapes()
     return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
+// A pipe holds 64 KiB unless told otherwise, half of what the console sends at once, so every
+// send would fill it and wait halfway for the reader. With room for two sends the reader takes
+// one while the program makes the next. Only a speed-up: a pipe that is already as large is
+// left as it is, and so is one that the system will not widen.
+void widen_output_pipe()
+{
+#ifdef F_SETPIPE_SZ
+    constexpr int WANTED = 2 * static_cast<int>(console_output::SIZE);
+    int size = fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+    if (size >= 0 && size < WANTED)
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, WANTED);
+#endif
+}
+
 } // namespace
 
 void start_platform()
 {
     input_is_terminal = isatty(STDIN_FILENO) == 1;
     clears_screen = isatty(STDOUT_FILENO) == 1 && understands_escapes();
+    widen_output_pipe();
     start_console(read_input, write_output);
 }
 

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Standard output through a pipe: the program widens a narrow pipe to hold two of its sends,
+so that it need not wait for its reader halfway through each, and never narrows a wide one.
+
+Usage: output_pipe.py PROGRAM   (Linux: pipes there have a size to read and set)
+"""
+
+import fcntl
+import os
+import subprocess
+import sys
+
+from case_report import report
+from program_texts import CLOSING, PROMPT, REPEAT, RESULT, SUBTITLE, TITLE
+
+# Read only once the program has ended, so its output must fit in the narrowest pipe.
+SESSION = b"Zebra\nn\n"
+EXPECTED = TITLE + SUBTITLE + PROMPT + RESULT + b"aberz" + REPEAT + CLOSING
+WIDE = 256 * 1024
+
+CASES = [
+    # name, the pipe's size before the program runs, its size expected after
+    ("default_pipe_is_widened", None, WIDE),
+    ("narrow_pipe_is_widened", 4096, WIDE),
+    ("wider_pipe_is_kept", 1024 * 1024, 1024 * 1024),
+]
+
+
+def run_into_pipe(program, size_before):
+    """Runs the session with standard output a new pipe; returns (status, output, size after)."""
+    read_end, write_end = os.pipe()
+    try:
+        if size_before is not None:
+            fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, size_before)
+        proc = subprocess.run([program], input=SESSION, stdout=write_end, timeout=30)
+        os.close(write_end)
+        write_end = None
+        size_after = fcntl.fcntl(read_end, fcntl.F_GETPIPE_SZ)
+        with os.fdopen(read_end, "rb") as reader:
+            read_end = None
+            output = reader.read()
+        return proc.returncode, output, size_after
+    finally:
+        for fd in (read_end, write_end):
+            if fd is not None:
+                os.close(fd)
+
+
+def main():
+    program = sys.argv[1]
+    results = []
+    for name, size_before, size_expected in CASES:
+        status, output, size_after = run_into_pipe(program, size_before)
+        faults = []
+        if status != 0:
+            faults.append(f"exit status {status}, expected 0")
+        if output != EXPECTED:
+            faults.append(f"output {output!r}, expected {EXPECTED!r}")
+        if size_after != size_expected:
+            faults.append(f"pipe of {size_after} bytes after the run, expected {size_expected}")
+        results.append((name, faults))
+    return report(results)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
