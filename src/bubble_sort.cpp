@@ -22,11 +22,11 @@ struct exchange_counts {
     std::size_t second;
 };
 
-// Makes two passes at once, the second over one place less: it trails the first by one place,
-// taking each character as the first pass puts it down. The two chains of steps do not wait for
-// each other, so the processor runs them side by side. Stored in the end is exactly what the
-// two passes one after the other would store. If the first pass exchanges nothing the second
-// changes nothing either.
+// Makes two passes at once, the first of bound comparisons (at least one) and the second of one
+// less, which trails the first by one place and takes each character as the first puts it
+// down. The two chains of steps do not wait for each other, so the processor runs them side by
+// side. Stored in the end is exactly what the two passes one after the other would store. If
+// the first pass exchanges nothing the second changes nothing either.
 inline exchange_counts two_passes(char *characters, std::ptrdiff_t bound)
 {
     exchange_counts exchanges{0, 0};

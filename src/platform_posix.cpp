@@ -118,7 +118,7 @@ bool understands_escapes()
     return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
-// A pipe holds 64 KiB unless told otherwise, half of what the console sends at once, so every
+// A pipe holds 64 KiB unless told otherwise, less than what the console sends at once, so every
 // send would fill it and wait halfway for the reader. With room for two sends the reader takes
 // one while the program makes the next. Only a speed-up: a pipe that is already as large is
 // left as it is, and so is one that the system will not widen.
