@@ -1,7 +1,11 @@
-# Installs the program and its manual page (component program), and the sort library with its
-# header, a CMake package and a pkg-config file (component development):
-#   find_package(BubbleSort CONFIG REQUIRED)
-#   target_link_libraries(app PRIVATE BubbleSort::bubble_sort)
+# Installs in three components:
+#   program      the program and its manual page;
+#   library      the shared sort that the program and other programs load (a shared build only);
+#   development  the header, the static library or the shared one's link, a CMake package and a
+#                pkg-config file:
+#                  find_package(BubbleSort CONFIG REQUIRED)
+#                  target_link_libraries(app PRIVATE BubbleSort::bubble_sort)
+# In a shared build, program and development both need library.
 include(CMakePackageConfigHelpers)
 
 install(TARGETS bubble-sort RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
@@ -15,14 +19,30 @@ if(CMAKE_OBJCOPY AND NOT WIN32)
         endif()
         " COMPONENT program)
 endif()
-if(BUILD_SHARED_LIBS AND NOT WIN32)
-    # An installed program finds the shared sort beside it, wherever the prefix is.
-    set_target_properties(bubble-sort PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+# An installed program finds the shared sort beside it, wherever the prefix is, unless the
+# sort goes where the loader looks anyway (/usr/lib, say). The macOS loader knows no $ORIGIN:
+# there the same place is @loader_path.
+list(FIND CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}"
+    bubble_sort_libdir_is_searched)
+if(BUILD_SHARED_LIBS AND NOT WIN32 AND bubble_sort_libdir_is_searched EQUAL -1)
+    if(APPLE)
+        set(bubble_sort_origin @loader_path)
+    else()
+        set(bubble_sort_origin $ORIGIN)
+    endif()
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+        set(bubble_sort_rpath "${CMAKE_INSTALL_LIBDIR}")
+    else()
+        file(RELATIVE_PATH bubble_sort_rpath "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+        set(bubble_sort_rpath "${bubble_sort_origin}/${bubble_sort_rpath}")
+    endif()
+    set_target_properties(bubble-sort PROPERTIES INSTALL_RPATH "${bubble_sort_rpath}")
 endif()
 install(TARGETS bubble_sort EXPORT BubbleSortTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT program
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+        NAMELINK_COMPONENT development
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library)
 install(FILES include/bubble_sort.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
     COMPONENT development)
 
@@ -37,9 +57,17 @@ install(FILES ${PROJECT_BINARY_DIR}/BubbleSortConfig.cmake
     DESTINATION ${bubble_sort_package_dir} COMPONENT development)
 
 # The pkg-config file names the prefix that it is installed under, known only at install time
-# (cmake --install --prefix, or the packager's). A zip may be unpacked anywhere: there the prefix
-# is found from where the file lies.
+# (cmake --install --prefix, or the packager's), so it is written then; file(INSTALL) records it
+# in the install manifest. A zip may be unpacked anywhere: there the prefix is found from where
+# the file lies. A directory given as an absolute path is named as it is.
 set(bubble_sort_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+foreach(dir LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+        set(bubble_sort_pc_${dir} "${CMAKE_INSTALL_${dir}}")
+    else()
+        set(bubble_sort_pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+    endif()
+endforeach()
 configure_file(packaging/bubble-sort.pc.in bubble-sort.pc.body @ONLY)
 if(WIN32)
     file(RELATIVE_PATH bubble_sort_pc_up /${bubble_sort_pkgconfig_dir} /)
@@ -48,11 +76,17 @@ if(WIN32)
 else()
     set(bubble_sort_pc_prefix "\${CMAKE_INSTALL_PREFIX}")
 endif()
+if(IS_ABSOLUTE "${bubble_sort_pkgconfig_dir}")
+    set(bubble_sort_pc_destination "${bubble_sort_pkgconfig_dir}")
+else()
+    set(bubble_sort_pc_destination "\${CMAKE_INSTALL_PREFIX}/${bubble_sort_pkgconfig_dir}")
+endif()
 install(CODE "
     file(READ \"${PROJECT_BINARY_DIR}/bubble-sort.pc.body\" body)
-    set(pc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${bubble_sort_pkgconfig_dir}/bubble-sort.pc\")
-    message(STATUS \"Installing: \${pc}\")
-    file(WRITE \"\${pc}\" \"prefix=${bubble_sort_pc_prefix}\\n\${body}\")
+    file(WRITE \"${PROJECT_BINARY_DIR}/pkgconfig/bubble-sort.pc\"
+        \"prefix=${bubble_sort_pc_prefix}\\n\${body}\")
+    file(INSTALL DESTINATION \"${bubble_sort_pc_destination}\" TYPE FILE
+        FILES \"${PROJECT_BINARY_DIR}/pkgconfig/bubble-sort.pc\")
     " COMPONENT development)
 
 # The manual page carries the project's version, and the date of its source: SOURCE_DATE_EPOCH
@@ -83,7 +117,11 @@ else()
     install(FILES ${PROJECT_BINARY_DIR}/bubble-sort.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT program)
     # Each Debian package carries its own copy of the licence and the changelog.
-    foreach(package_component bubble-sort:program libbubble-sort-dev:development)
+    set(bubble_sort_doc_packages bubble-sort:program libbubble-sort-dev:development)
+    if(BUILD_SHARED_LIBS)
+        list(APPEND bubble_sort_doc_packages libbubble-sort${PROJECT_VERSION_MAJOR}:library)
+    endif()
+    foreach(package_component ${bubble_sort_doc_packages})
         string(REPLACE ":" ";" package_component ${package_component})
         list(GET package_component 0 package)
         list(GET package_component 1 component)

@@ -14,6 +14,26 @@ else()
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEB_COMPONENT_INSTALL ON)
     set(CPACK_COMPONENTS_ALL program development)
+    if(BUILD_SHARED_LIBS)
+        # The shared sort is a package of its own, named for its soname as Debian names them.
+        list(APPEND CPACK_COMPONENTS_ALL library)
+        set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libbubble-sort${PROJECT_VERSION_MAJOR})
+        set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+        string(CONCAT CPACK_DEBIAN_LIBRARY_DESCRIPTION
+            "bubble sort of a character array, as a shared C++ library\n"
+            "The sort of the bubble-sort program as a shared library: it sorts\n"
+            "characters in place, stably, and can tell the passes, comparisons and\n"
+            "exchanges that it made.")
+        set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+        # dpkg-shlibdeps finds the program's sort in the library package being made beside it.
+        set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+            ../library/${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
+        set(CPACK_COMPONENT_PROGRAM_DEPENDS library)
+        set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS library)
+        set(bubble_sort_library_kind "shared library's link")
+    else()
+        set(bubble_sort_library_kind "static library")
+    endif()
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
@@ -29,9 +49,9 @@ else()
     set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
     string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
         "bubble sort of a character array, as a C++ library\n"
-        "The sort of the bubble-sort program as a static library: it sorts\n"
+        "The sort of the bubble-sort program as a C++ library: it sorts\n"
         "characters in place, stably, and can tell the passes, comparisons and\n"
-        "exchanges that it made. This package holds the header, the library, a\n"
-        "CMake package and a pkg-config file.")
+        "exchanges that it made. This package holds the header, the\n"
+        "${bubble_sort_library_kind}, a CMake package and a pkg-config file.")
 endif()
 include(CPack)

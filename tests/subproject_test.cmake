@@ -1,17 +1,28 @@
 # Builds tests/parent, which takes this project in with add_subdirectory, and checks that the
 # subproject keeps out of the parent's way: its tests and packaging stay out, its internal
-# headers are not visible, and the parent, with no build type, installs a working CMake package.
+# headers are not visible, and the parent's install holds nothing of it unless the parent asks
+# with BUBBLE_SORT_INSTALL, when it holds a working CMake package.
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... [-DCONSUMER_COMPILER=...] -P subproject_test.cmake
+cmake_policy(SET CMP0057 NEW) # if(IN_LIST)
 file(REMOVE_RECURSE ${WORK_DIR})
-set(build ${WORK_DIR}/parent)
-set(prefix ${WORK_DIR}/prefix)
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/parent -B ${build}
-    -DBUBBLE_SORT_SOURCE_DIR=${SOURCE_DIR} -DCMAKE_CXX_COMPILER=${CONSUMER_COMPILER})
-run(${CMAKE_COMMAND} --build ${build})
+# parent(NAME [cmake options]): configures and builds the parent in WORK_DIR/NAME, installs it
+# into WORK_DIR/NAME-prefix and leaves the installed files, relative to it, in ${installed}.
+function(parent name)
+    set(build ${WORK_DIR}/${name})
+    run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/parent -B ${build} ${ARGN}
+        -DBUBBLE_SORT_SOURCE_DIR=${SOURCE_DIR} -DCMAKE_CXX_COMPILER=${CONSUMER_COMPILER})
+    run(${CMAKE_COMMAND} --build ${build})
+    run(${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/${name}-prefix)
+    file(GLOB_RECURSE files RELATIVE ${WORK_DIR}/${name}-prefix ${WORK_DIR}/${name}-prefix/*)
+    list(SORT files)
+    set(installed "${files}" PARENT_SCOPE)
+endfunction()
 
+parent(quiet)
+set(build ${WORK_DIR}/quiet)
 run(${CMAKE_CTEST_COMMAND} --test-dir ${build} -N)
 if(NOT output MATCHES "Total Tests: 1\n")
     message(FATAL_ERROR "the parent's ctest holds more than its own test:\n${output}")
@@ -19,16 +30,32 @@ endif()
 if(EXISTS ${build}/CPackConfig.cmake)
     message(FATAL_ERROR "the subproject set up CPack for the parent")
 endif()
+if(NOT installed STREQUAL "bin/app")
+    message(FATAL_ERROR "the parent's install took more than its own program: ${installed}")
+endif()
+run(${CMAKE_COMMAND} --build ${build} --target help)
+if(output MATCHES "compressed_docs")
+    message(FATAL_ERROR "the parent builds the subproject's install files:\n${output}")
+endif()
 
+# The internal header must be out of reach, and that must be why the build fails.
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --target peek
-    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(status EQUAL 0)
     message(FATAL_ERROR "the parent could include the sort's internal header console.h")
 endif()
+if(NOT output MATCHES "console\\.h")
+    message(FATAL_ERROR "peek failed for another reason than console.h:\n${output}")
+endif()
 
-run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
+parent(installing -DBUBBLE_SORT_INSTALL=ON)
+foreach(file bin/bubble-sort include/bubble_sort.h)
+    if(NOT file IN_LIST installed)
+        message(FATAL_ERROR "the parent asked for the install but got no ${file}: ${installed}")
+    endif()
+endforeach()
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/consumer
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CONSUMER_COMPILER})
+    -DCMAKE_PREFIX_PATH=${WORK_DIR}/installing-prefix -DCMAKE_CXX_COMPILER=${CONSUMER_COMPILER})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
 run(${WORK_DIR}/consumer/consumer)
 if(NOT output STREQUAL "aberz\n")

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#if defined(CONSUMER_CXX98) && __cplusplus != 199711L
+#error "the sort's target raised this project's language standard"
+#endif
+
 int main()
 {
     char word[] = "zebra";
