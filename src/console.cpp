@@ -38,7 +38,9 @@ void send(const char *bytes, std::size_t size)
 }
 
 // Only here may the program wait for the user, so this is where what it wrote must be shown.
-// Once input has ended it stays ended: a terminal must not be read again after its end.
+// Once input has ended it stays ended for the dialogue: after a Ctrl-D at a terminal the
+// questions left are not asked of the user again. (The key wait, which is the platform's, reads
+// the terminal once more on purpose.)
 bool fill_input()
 {
     if (input_ended)

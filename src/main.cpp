@@ -6,8 +6,6 @@
 #include <bubble_sort.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <cstddef>
 #include <string_view>
 
@@ -26,34 +24,38 @@ constexpr std::string_view RESULT = "\n\n\tArray di caratteri riordinato = : ";
 constexpr std::string_view REPEAT_QUESTION = "\n\n\tVuoi ripetere il programma ? <s / n> ";
 constexpr std::string_view CLOSING = "\n\n\t\t\t   programma terminato\n\n";
 
-// tolower as the locale in force at start gives it, looked up rather than called for each byte.
-const std::array<char, 256> LOWERCASE = [] {
-    std::array<char, 256> table{};
-    for (int byte = 0; byte < 256; byte++)
-        table[byte] = static_cast<char>(std::tolower(byte));
-    return table;
-}();
+// tolower in the locale in force at start, which is "C" since the program never sets one: it
+// folds A to Z, and nothing else. Both checks below fold with it.
+constexpr char fold(char byte)
+{
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+// How far a folded byte lies past 'a': below 26 exactly for the letters.
+constexpr unsigned char past_a(char folded)
+{
+    return static_cast<unsigned char>(folded - 'a');
+}
 
 // Folds count characters into folded and tells whether they are all letters.
 bool fold_letters(const char *characters, std::size_t count, char *folded)
 {
-    unsigned char other = 0;
+    unsigned char highest = 0;
     for (std::size_t i = 0; i < count; i++) {
-        folded[i] = LOWERCASE[static_cast<unsigned char>(characters[i])];
-        other |= static_cast<unsigned char>(folded[i] - 'a') >= 26;
+        folded[i] = fold(characters[i]);
+        highest = std::max(highest, past_a(folded[i]));
     }
-    return other == 0;
+    return highest < 26;
 }
 
-// The same check for the rest of a word that is too long to keep. The program never sets a
-// locale, so tolower folds only A to Z, and the bytes that it leaves between a and z are exactly
-// A to Z and a to z. The rest may be gigabytes long, so it is tested without a branch per byte,
-// three vector instructions for every sixteen bytes.
+// The same check for the rest of a word that is too long to keep. The rest may be gigabytes
+// long, so it is tested without a branch per byte, which the compiler turns into vector
+// instructions.
 bool only_letters(std::string_view piece)
 {
     unsigned char highest = 0;
     for (char byte : piece)
-        highest = std::max(highest, static_cast<unsigned char>((byte | 0x20) - 'a'));
+        highest = std::max(highest, past_a(fold(byte)));
     return highest < 26;
 }
 
@@ -72,7 +74,8 @@ std::size_t enter_word(char *word)
             std::size_t held = std::min(length, MAX_WORD_LENGTH);
             std::size_t kept = std::min(piece.size(), MAX_WORD_LENGTH - held);
             valid = fold_letters(piece.data(), kept, word + held) && valid;
-            length += piece.size();
+            // Counted only to just past the limit, so that no length of word can wrap it.
+            length = std::min(length + piece.size(), MAX_WORD_LENGTH + 1);
             piece.remove_prefix(kept);
             valid = valid && only_letters(piece);
         }
