@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Plays the program on a pseudo-terminal: what only a terminal shows.
 
-Usage: terminal.py PROGRAM
+Usage: terminal.py PROGRAM SHIM   (SHIM: the library that terminal_shim.cpp builds)
 
 The clear comes before each title and before the closing line; each text is on the screen
 before the program waits; at the end it waits for one key, unechoed, and whatever ends the
@@ -13,6 +13,7 @@ import os
 import resource
 import select
 import signal
+import struct
 import subprocess
 import sys
 import termios
@@ -34,24 +35,34 @@ class Failure(Exception):
     pass
 
 
-def start(argv, term="xterm", min_0=False, env=None):
-    """Starts argv as the session leader of a new pseudo-terminal."""
+def start(argv, term="xterm", min_0=False, env=None, ignored=(), blocked=(), nonblocking=False,
+          stdin=None, stdout=None):
+    """Starts argv as the session leader of a new pseudo-terminal, with the signals given as
+    ignored or blocked, as a parent may leave them. stdin or stdout, where given, replaces the
+    terminal; a non-blocking terminal has O_NONBLOCK set on the description that all share."""
     master, slave = os.openpty()
     if min_0:
         settings = termios.tcgetattr(slave)
         settings[6][termios.VMIN] = 0
         termios.tcsetattr(slave, termios.TCSANOW, settings)
+    if nonblocking:
+        os.set_blocking(slave, False)
 
     def become_terminal_owner():
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        fcntl.ioctl(2, termios.TIOCSCTTY, 0)
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        for signal_number in ignored:
+            signal.signal(signal_number, signal.SIG_IGN)
+        signal.pthread_sigmask(signal.SIG_BLOCK, blocked)
 
     environment = {k: v for k, v in os.environ.items() if k != "TERM"}
     if term is not None:
         environment["TERM"] = term
     environment.update(env or {})
-    proc = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=environment,
-                            start_new_session=True, preexec_fn=become_terminal_owner)
+    proc = subprocess.Popen(argv, stdin=slave if stdin is None else stdin,
+                            stdout=slave if stdout is None else stdout, stderr=slave,
+                            env=environment, start_new_session=True,
+                            preexec_fn=become_terminal_owner)
     return proc, master, slave
 
 
@@ -133,6 +144,7 @@ def key_ends_the_program(proc, master, slave, before, clear=CLEAR_SCREEN):
 def ended_by(signal_number, send):
     def case(proc, master, slave, before):
         play_to_key_wait(proc, master)
+        wait_for_settings(slave, in_key_mode, "one-key mode")
         send(proc, master)
         status = wait_for_end(proc)
         if status != -signal_number:
@@ -140,6 +152,98 @@ def ended_by(signal_number, send):
         check_settings_back(slave, before)
 
     return case
+
+
+def survives(send):
+    """A signal that the program was started with ignored, or blocked, does not end the wait."""
+    def case(proc, master, slave, before):
+        seen = play_to_key_wait(proc, master)
+        wait_for_settings(slave, in_key_mode, "one-key mode")
+        send(proc, master)
+        time.sleep(0.3)
+        if proc.poll() is not None:
+            raise Failure(f"ended with {proc.returncode} by a signal it was given ignored or blocked")
+        key_ends_the_wait(proc, master, slave, before, seen)
+
+    return case
+
+
+def pending_input(slave):
+    """The bytes typed but not read, counted as a reader in one-key mode would see them."""
+    settings = termios.tcgetattr(slave)
+    raw = termios.tcgetattr(slave)
+    raw[3] &= ~termios.ICANON
+    termios.tcsetattr(slave, termios.TCSANOW, raw)
+    try:
+        return struct.unpack("i", fcntl.ioctl(slave, termios.FIONREAD, b"\0" * 4))[0]
+    finally:
+        termios.tcsetattr(slave, termios.TCSANOW, settings)
+
+
+def whole_key_taken(keys):
+    """A key that sends several bytes ends the wait with all of them read."""
+    def case(proc, master, slave, before):
+        play_to_key_wait(proc, master)
+        wait_for_settings(slave, in_key_mode, "one-key mode")
+        os.write(master, keys)
+        status = wait_for_end(proc)
+        if status != 0:
+            raise Failure(f"exit status {status}, expected 0")
+        left = pending_input(slave)
+        if left:
+            raise Failure(f"{left} of the key's {len(keys)} bytes were left for the shell")
+        check_settings_back(slave, before)
+
+    return case
+
+
+def changed_during_the_wait(slave):
+    """Changes a setting that the program has no business with; returns the new settings."""
+    settings = termios.tcgetattr(slave)
+    settings[6][termios.VERASE] = b"\x08"
+    termios.tcsetattr(slave, termios.TCSANOW, settings)
+    return termios.tcgetattr(slave)
+
+
+def line_ends_a_wait_without_key_mode(proc, master, slave, before):
+    """Where the terminal's settings cannot be read or changed, the wait takes a line, and at
+    the end the program puts back nothing that it never changed."""
+    play_to_key_wait(proc, master)
+    changed = changed_during_the_wait(slave)
+    os.write(master, b"k\r")
+    status = wait_for_end(proc)
+    if status != 0:
+        raise Failure(f"exit status {status}, expected 0")
+    check_settings_back(slave, changed)
+
+
+def errno_kept_by_the_handler(proc, master, slave, before):
+    """A stop signal at the wait interrupts its read; the handler's own failing calls must not
+    make that read look failed, which would end the wait with no key."""
+    play_to_key_wait(proc, master)
+    # Without job control the stop itself is discarded, but the handler runs.
+    proc.send_signal(signal.SIGTSTP)
+    time.sleep(0.3)
+    if proc.poll() is not None:
+        raise Failure(f"ended with {proc.returncode} after a stop signal, with no key")
+    os.write(master, b"k\r")
+    status = wait_for_end(proc)
+    if status != 0:
+        raise Failure(f"exit status {status}, expected 0")
+
+
+def hang_up_after_an_interrupted_wait(proc, master, slave, before):
+    """Under nohup a hang-up does not end the program, but the terminal's end, which comes with
+    it, must end the wait, also after a read that a signal interrupted."""
+    play_to_key_wait(proc, master)
+    wait_for_settings(slave, in_key_mode, "one-key mode")
+    proc.send_signal(signal.SIGTSTP)
+    time.sleep(0.3)
+    # The terminal's other side closes: its descriptor is made /dev/null's.
+    devnull = os.open(os.devnull, os.O_RDONLY)
+    os.dup2(devnull, master)
+    os.close(devnull)
+    wait_for_end(proc)
 
 
 def typed(keys):
@@ -203,39 +307,47 @@ def wait_for_settings(slave, wanted, what):
         time.sleep(0.02)
 
 
-def stopped_under_job_control(proc, master, slave, before, program):
+def in_key_mode(settings):
+    return not settings[3] & (termios.ICANON | termios.ECHO)
+
+
+def to_key_wait_from_the_shell(master, slave, command):
+    os.write(master, command.encode() + b"\r")
+    read_until(master, on_screen(PROMPT), b"")
+    os.write(master, b"Zebra\r")
+    read_until(master, on_screen(REPEAT), b"")
+    os.write(master, b"n\r")
+    read_until(master, on_screen(KEY_REQUEST), b"")
+    wait_for_settings(slave, in_key_mode, "one-key mode")
+
+
+def stopped_under_job_control(proc, master, slave, before, command):
     """Ctrl-Z at the key wait, under an interactive shell that does not mend the terminal itself:
     while the program is stopped the shell has the settings as they were; after fg the wait is
     one key, unechoed, again; and a stop after the key has been read leaves the settings as
     they were when the program ends."""
     until_prompt(master)
     shell_settings = termios.tcgetattr(slave)
-    key_mode = lambda settings: not settings[3] & (termios.ICANON | termios.ECHO)
 
-    def to_key_wait():
-        os.write(master, program.encode() + b"\r")
-        read_until(master, on_screen(PROMPT), b"")
-        os.write(master, b"Zebra\r")
-        read_until(master, on_screen(REPEAT), b"")
-        os.write(master, b"n\r")
-        read_until(master, on_screen(KEY_REQUEST), b"")
-        wait_for_settings(slave, key_mode, "one-key mode")
-
-    to_key_wait()
+    to_key_wait_from_the_shell(master, slave, command)
     for _ in range(2):
         os.write(master, b"\x1a")
         until_prompt(master)
         if termios.tcgetattr(slave) != shell_settings:
             raise Failure("stopped at the key wait, the program left its settings to the shell")
         os.write(master, b"fg\r")
-        wait_for_settings(slave, key_mode, "one-key mode again after fg")
+        wait_for_settings(slave, in_key_mode, "one-key mode again after fg")
     os.write(master, b"k")
     until_prompt(master)
     check_settings_back(slave, shell_settings)
 
-    to_key_wait()
-    # Output held, the key read, a stop while the last line waits to be written, fg, output on.
-    for keys in (b"\x13", b"k", b"\x1a", b"fg\r", b"\x11"):
+    to_key_wait_from_the_shell(master, slave, command)
+    # Output held, the key read (the settings are back), a stop while the last line waits to be
+    # written, fg, output on.
+    os.write(master, b"\x13")
+    os.write(master, b"k")
+    wait_for_settings(slave, lambda now: now == shell_settings, "its settings back after the key")
+    for keys in (b"\x1a", b"fg\r", b"\x11"):
         os.write(master, keys)
         time.sleep(0.3)
     until_prompt(master)
@@ -244,36 +356,194 @@ def stopped_under_job_control(proc, master, slave, before, program):
     wait_for_end(proc)
 
 
+def backgrounded_under_job_control(proc, master, slave, before, command):
+    """Ctrl-Z at the key wait, then bg: the job reads in the background and is stopped for it,
+    and the shell keeps its settings all along; fg brings the wait back, in one-key mode."""
+    until_prompt(master)
+    shell_settings = termios.tcgetattr(slave)
+    to_key_wait_from_the_shell(master, slave, command)
+    os.write(master, b"\x1a")
+    until_prompt(master)
+    os.write(master, b"bg\r")
+    until_prompt(master)
+    time.sleep(0.5)
+    if termios.tcgetattr(slave) != shell_settings:
+        raise Failure("continued in the background, the program took the shell's terminal")
+    os.write(master, b"fg\r")
+    wait_for_settings(slave, in_key_mode, "one-key mode again after fg")
+    os.write(master, b"k")
+    until_prompt(master)
+    check_settings_back(slave, shell_settings)
+    os.write(master, b"exit\r")
+    wait_for_end(proc)
+
+
+def stopped_as_key_mode_begins(proc, master, slave, before, command):
+    """A stop that comes the moment key mode is entered (the shim raises it from inside the
+    call) must find the signals already caught and the settings' flag already set."""
+    until_prompt(master)
+    shell_settings = termios.tcgetattr(slave)
+    os.write(master, command.encode() + b"\r")
+    read_until(master, on_screen(PROMPT), b"")
+    os.write(master, b"Zebra\r")
+    read_until(master, on_screen(REPEAT), b"")
+    os.write(master, b"n\r")
+    read_until(master, on_screen(KEY_REQUEST), b"")
+    until_prompt(master)
+    if termios.tcgetattr(slave) != shell_settings:
+        raise Failure("stopped as key mode began, the program left its settings to the shell")
+    os.write(master, b"fg\r")
+    wait_for_settings(slave, in_key_mode, "one-key mode after fg")
+    os.write(master, b"k")
+    until_prompt(master)
+    check_settings_back(slave, shell_settings)
+    os.write(master, b"exit\r")
+    wait_for_end(proc)
+
+
+def ctrl_c_after_the_key(proc, master, slave, before):
+    """Once the key is read, the signals are no longer held: with output stopped (Ctrl-S) the
+    last line waits to be written, and Ctrl-C then ends the program as it would any other."""
+    play_to_key_wait(proc, master)
+    wait_for_settings(slave, in_key_mode, "one-key mode")
+    os.write(master, b"\x13")
+    os.write(master, b"k")
+    wait_for_settings(slave, lambda now: now == before, "its settings back after the key")
+    time.sleep(0.2)
+    os.write(master, b"\x03")
+    try:
+        status = proc.wait(2)
+    except subprocess.TimeoutExpired:
+        os.write(master, b"\x11")
+        raise Failure("Ctrl-C after the key did not end the program")
+    if status != -signal.SIGINT:
+        raise Failure(f"status {status}, expected death by SIGINT")
+    check_settings_back(slave, before)
+
+
+SESSION = b"Zebra\nn\n"
+SESSION_TEXTS = TITLE + SUBTITLE + PROMPT + RESULT + b"aberz" + REPEAT + CLOSING
+
+
+def scripted_onto_the_screen(proc, master, slave, before):
+    """printf 'Zebra\\nn\\n' | bubble-sort at a terminal: nobody is at the console, so it is
+    not cleared, and the whole dialogue stays on the screen, with no key wait."""
+    status = wait_for_end(proc)
+    if status != 0:
+        raise Failure(f"exit status {status}, expected 0")
+    seen = read_until(master, on_screen(CLOSING), b"")
+    if seen != on_screen(SESSION_TEXTS):
+        raise Failure(f"screen {seen!r}, expected {on_screen(SESSION_TEXTS)!r}")
+
+
+def screen_piped_away(proc, master, slave, before, output):
+    """Typed at a terminal, with the screens piped away: nothing is cleared, and the key wait,
+    which follows standard input, still comes."""
+    play(master, [(b"Zebra\r", b"Zebra\n"), (b"n\r", b"n\n")])
+    wait_for_settings(slave, in_key_mode, "one-key mode")
+    os.write(master, b"k")
+    status = wait_for_end(proc)
+    if status != 0:
+        raise Failure(f"exit status {status}, expected 0")
+    with os.fdopen(os.dup(output), "rb") as pipe:
+        piped = pipe.read()
+    if piped != SESSION_TEXTS + KEY_REQUEST + b"\n":
+        raise Failure(f"piped {piped!r}")
+    check_settings_back(slave, before)
+
+
+def without_escapes(*args):
+    return key_ends_the_program(*args, clear=b"")
+
+
+ENDING_SIGNALS = {"sigusr1": signal.SIGUSR1, "sigusr2": signal.SIGUSR2, "sigalrm": signal.SIGALRM,
+                  "sigpipe": signal.SIGPIPE, "sigvtalrm": signal.SIGVTALRM,
+                  "sigxcpu": signal.SIGXCPU, "sigrtmin_1": signal.SIGRTMIN + 1}
+
 CASES = [
     # name, case, how the terminal starts
     ("key_ends_the_program", key_ends_the_program, {}),
-    ("dumb_terminal_gets_no_escapes", lambda *a: key_ends_the_program(*a, clear=b""),
-     {"term": "dumb"}),
-    ("no_term_gets_no_escapes", lambda *a: key_ends_the_program(*a, clear=b""), {"term": None}),
+    ("dumb_terminal_gets_no_escapes", without_escapes, {"term": "dumb"}),
+    ("no_term_gets_no_escapes", without_escapes, {"term": None}),
+    ("empty_term_gets_no_escapes", without_escapes, {"term": ""}),
     ("key_wait_on_a_min_0_terminal", key_ends_the_program, {"min_0": True}),
+    ("non_blocking_terminal", key_ends_the_program, {"nonblocking": True}),
     ("ctrl_d_twice_after_a_word", ended_after_a_word, {}),
     ("ctrl_d_at_the_question", ended_at_the_question, {}),
+    ("scripted_onto_the_screen", scripted_onto_the_screen, {"stdin_bytes": SESSION}),
+    ("screen_piped_away", screen_piped_away, {"stdout_pipe": True}),
+    ("arrow_key_taken_whole", whole_key_taken(b"\x1b[A"), {}),
+    ("utf8_letter_taken_whole", whole_key_taken("è".encode()), {}),
+    # Signals at the key wait: those that end a program put the terminal back first.
     ("ctrl_c_at_key_wait", ended_by(signal.SIGINT, typed(b"\x03")), {}),
     ("ctrl_backslash_at_key_wait", ended_by(signal.SIGQUIT, typed(b"\x1c")), {}),
     ("sigterm_at_key_wait", ended_by(signal.SIGTERM, sent(signal.SIGTERM)), {}),
     ("sighup_at_key_wait", ended_by(signal.SIGHUP, sent(signal.SIGHUP)), {}),
+] + [
+    (f"{name}_at_key_wait", ended_by(number, sent(number)), {})
+    for name, number in ENDING_SIGNALS.items()
+] + [
+    # What the parent left ignored or blocked stays so.
+    ("sighup_ignored_as_under_nohup", survives(sent(signal.SIGHUP)),
+     {"ignored": [signal.SIGHUP]}),
+    ("ctrl_c_ignored_as_in_the_background", survives(typed(b"\x03")),
+     {"ignored": [signal.SIGINT, signal.SIGQUIT]}),
+    ("ctrl_c_blocked_by_the_parent", survives(typed(b"\x03")), {"blocked": [signal.SIGINT]}),
+    ("ctrl_c_after_the_key", ctrl_c_after_the_key, {}),
+    ("hang_up_after_an_interrupted_wait", hang_up_after_an_interrupted_wait,
+     {"ignored": [signal.SIGHUP]}),
+    # The terminal's calls failing, or a signal at the worst moment, on purpose.
+    ("terminal_settings_unreadable", line_ends_a_wait_without_key_mode,
+     {"shim": "tcgetattr-fails"}),
+    ("key_mode_refused", line_ends_a_wait_without_key_mode, {"shim": "tcsetattr-fails"}),
+    ("errno_kept_by_the_handler", errno_kept_by_the_handler, {"shim": "tcsetattr-fails"}),
+    # Under job control.
     ("ctrl_z_at_key_wait_under_job_control", stopped_under_job_control, {"shell": True}),
+    ("bg_at_key_wait_under_job_control", backgrounded_under_job_control, {"shell": True}),
+    ("stopped_as_key_mode_begins", stopped_as_key_mode_begins,
+     {"shell": True, "shim": "stop-in-key-mode"}),
 ]
 
 
-def run_case(program, case, options):
+def shim_environment(shim, mode):
+    # A sanitizer's runtime would insist on coming before the preloaded shim.
+    asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+    return {"LD_PRELOAD": shim, "BUBBLE_SORT_SHIM": mode, "ASAN_OPTIONS": asan}
+
+
+def run_case(program, shim, case, options):
     options = dict(options)
-    argv = [program]
+    argv = [os.path.abspath(program)]
+    extra = {}
+    opened = []
+    environment = {}
+    if "shim" in options:
+        environment = shim_environment(os.path.abspath(shim), options.pop("shim"))
     if options.pop("shell", False):
         # dash keeps no terminal settings of its own for a stopped job, unlike bash, so what
         # the terminal holds while the program is stopped is what the program left there.
+        command = " ".join([f"{name}='{value}'" for name, value in environment.items()] + argv)
         argv = ["dash", "-i"]
-        options["env"] = {"PS1": SHELL_PROMPT.decode(), "ENV": ""}
-        case = (lambda c: lambda *a: c(*a, program=os.path.abspath(program)))(case)
+        environment = {"PS1": SHELL_PROMPT.decode(), "ENV": ""}
+        extra["command"] = command
+    options["env"] = environment
+    if "stdin_bytes" in options:
+        read_end, write_end = os.pipe()
+        os.write(write_end, options.pop("stdin_bytes"))
+        os.close(write_end)
+        options["stdin"] = read_end
+        opened.append(read_end)
+    if options.pop("stdout_pipe", False):
+        read_end, write_end = os.pipe()
+        options["stdout"] = write_end
+        extra["output"] = read_end
+        opened.append(read_end)
     proc, master, slave = start(argv, **options)
+    if "stdout" in options:
+        os.close(options["stdout"])
     before = termios.tcgetattr(slave)
     try:
-        case(proc, master, slave, before)
+        case(proc, master, slave, before, **extra)
         return []
     except Failure as failure:
         return [failure]
@@ -281,13 +551,17 @@ def run_case(program, case, options):
         if proc.poll() is None:
             proc.kill()
             proc.wait()
-        os.close(master)
-        os.close(slave)
+        for fd in [master, slave] + opened:
+            try:
+                os.close(fd)
+            except OSError:
+                pass
 
 
 def main():
-    program = sys.argv[1]
-    return report((name, run_case(program, case, options)) for name, case, options in CASES)
+    program, shim = sys.argv[1:3]
+    return report((name, run_case(program, shim, case, options))
+                  for name, case, options in CASES)
 
 
 if __name__ == "__main__":

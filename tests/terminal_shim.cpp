@@ -1,0 +1,56 @@
+// Preloaded into the program by the terminal tests, to make the moments around the key wait
+// happen on purpose rather than by luck. BUBBLE_SORT_SHIM names what it does:
+//   tcgetattr-fails  reading the terminal's settings fails;
+//   tcsetattr-fails  entering key mode fails (putting settings back still works);
+//   stop-in-key-mode the program is stopped by SIGTSTP as soon as key mode is entered, from
+//                    inside the call that enters it.
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <termios.h>
+
+namespace {
+
+bool shim_is(const char *mode)
+{
+    const char *shim = std::getenv("BUBBLE_SORT_SHIM");
+    return shim != nullptr && std::strcmp(shim, mode) == 0;
+}
+
+bool enters_key_mode(const termios *settings)
+{
+    return (settings->c_lflag & ICANON) == 0;
+}
+
+} // namespace
+
+extern "C" int tcgetattr(int descriptor, termios *settings)
+{
+    using real_function = int (*)(int, termios *);
+    static auto real = reinterpret_cast<real_function>(dlsym(RTLD_NEXT, "tcgetattr"));
+    if (shim_is("tcgetattr-fails")) {
+        errno = EIO;
+        return -1;
+    }
+    return real(descriptor, settings);
+}
+
+extern "C" int tcsetattr(int descriptor, int when, const termios *settings)
+{
+    using real_function = int (*)(int, int, const termios *);
+    static auto real = reinterpret_cast<real_function>(dlsym(RTLD_NEXT, "tcsetattr"));
+    static bool stopped = false;
+    if (shim_is("tcsetattr-fails") && enters_key_mode(settings)) {
+        errno = EIO;
+        return -1;
+    }
+    int result = real(descriptor, when, settings);
+    if (shim_is("stop-in-key-mode") && enters_key_mode(settings) && !stopped) {
+        stopped = true;
+        raise(SIGTSTP);
+    }
+    return result;
+}
