@@ -21,9 +21,8 @@ constexpr std::string_view KEY_REQUEST = "Premere un tasto per continuare . . . 
 // wait, first puts the terminal back. (SIGKILL cannot be caught.) On Linux the real-time
 // signals end it too.
 constexpr int ENDING_SIGNALS[] = {
-    SIGABRT, SIGALRM, SIGBUS,  SIGFPE,  SIGHUP,  SIGILL,    SIGINT,  SIGPIPE, SIGPROF,
-    SIGQUIT, SIGSEGV, SIGSYS,  SIGTERM, SIGTRAP, SIGUSR1,   SIGUSR2, SIGVTALRM,
-    SIGXCPU, SIGXFSZ,
+    SIGABRT,   SIGALRM, SIGBUS,  SIGFPE,  SIGHUP,  SIGILL,  SIGINT,    SIGPIPE, SIGPROF, SIGQUIT,
+    SIGSEGV,   SIGSYS,  SIGTERM, SIGTRAP, SIGUSR1, SIGUSR2, SIGVTALRM, SIGXCPU, SIGXFSZ,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif

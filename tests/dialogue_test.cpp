@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -20,6 +21,8 @@ constexpr std::size_t UNLIMITED = SIZE_MAX;
 
 std::string_view input;
 std::size_t input_position;
+// Letters handed over before the input, as many as a test wants.
+std::uint64_t letters_first;
 std::size_t read_size;
 bool read_fails_at_end;
 
@@ -29,6 +32,13 @@ std::size_t write_calls;
 
 std::ptrdiff_t read_pieces(char *buffer, std::size_t size)
 {
+    if (letters_first > 0) {
+        std::size_t letters =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, letters_first));
+        std::fill_n(buffer, letters, 'x');
+        letters_first -= letters;
+        return static_cast<std::ptrdiff_t>(letters);
+    }
     std::size_t count = std::min({size, read_size, input.size() - input_position});
     if (count == 0 && read_fails_at_end) {
         errno = EIO;
@@ -99,6 +109,8 @@ struct dialogue_case {
 };
 
 const std::string LONG_X = repeated("x", 199);
+// The console scans long runs by blocks of this many bytes.
+constexpr std::size_t BLOCK = 64;
 
 const dialogue_case CASES[] = {
     {"two_cycles", "Zebra\ns\nab\nn\n", cycle("aberz") + cycle("ab") + joined({CLOSING})},
@@ -124,6 +136,14 @@ const dialogue_case CASES[] = {
      repeated(" \t\n\r\v\f", 50) + "Zebra" + repeated("\n", 130) + "s" + repeated(" ", 200) +
          "cba" + repeated("\r\n", 70) + "n",
      cycle("aberz") + cycle("abc") + joined({CLOSING})},
+    {"nul_first_in_a_word", std::string("\0ab ba n", 8),
+     cycle("ab", refused({INVALID_CHARACTERS})) + joined({CLOSING})},
+    // A run of letters that ends on the first byte of a block whose rest holds no blank, and a
+    // block made wholly of the other kind.
+    {"run_ends_first_in_a_block", repeated("x", BLOCK) + " " + repeated("y", BLOCK - 1) + " ab n",
+     cycle("ab", refused({TOO_LONG}) + refused({TOO_LONG})) + joined({CLOSING})},
+    {"block_wholly_of_blanks", repeated("x", BLOCK) + repeated(" ", BLOCK) + "ab n",
+     cycle("ab", refused({TOO_LONG})) + joined({CLOSING})},
     {"word_cut_by_end", "Zebra", cycle("aberz") + joined({CLOSING})},
     {"end_after_refusal", "abc1  ",
      joined({TITLE, SUBTITLE}) + refused({INVALID_CHARACTERS}) + joined({PROMPT, CLOSING})},
@@ -182,6 +202,47 @@ TEST(Dialogue, LongRunsEndAtEveryPlace)
     }
 }
 
+// Past the tenth character a byte is judged by the same rule as within the ten: the bytes just
+// outside the letters add the Invalid message to the Too long one, the letters at the edges
+// do not. Both a short rest and one long enough to be scanned by blocks.
+TEST(Dialogue, BytesPastTheTenthAreJudgedAlike)
+{
+    for (std::string_view head : {std::string_view("xxxxxxxxxx"), std::string_view(LONG_X)}) {
+        for (char outside : std::string_view("@[`{\x7f\x80")) {
+            SCOPED_TRACE(std::string("after ") + std::to_string(head.size()) + ": " + outside);
+            ASSERT_EQ(play(std::string(head) + outside + "\nab n"),
+                      cycle("ab", refused({TOO_LONG, INVALID_CHARACTERS})) + joined({CLOSING}));
+        }
+        for (char letter : std::string_view("AZaz")) {
+            SCOPED_TRACE(std::string("after ") + std::to_string(head.size()) + ": " + letter);
+            ASSERT_EQ(play(std::string(head) + letter + "\nab n"),
+                      cycle("ab", refused({TOO_LONG})) + joined({CLOSING}));
+        }
+    }
+}
+
+// A word or a run of blanks that fills the whole input buffer, read at once as from a file: the
+// scan must stop at the buffer's end.
+TEST(Dialogue, RunsThatFillTheInputBuffer)
+{
+    constexpr std::size_t BUFFER = 128 * 1024;
+    EXPECT_EQ(play(repeated("x", BUFFER) + " ab n"),
+              cycle("ab", refused({TOO_LONG})) + joined({CLOSING}));
+    EXPECT_EQ(play(repeated(" ", BUFFER) + "ab n"), cycle("ab") + joined({CLOSING}));
+    EXPECT_EQ(play(repeated("x", BUFFER)),
+              joined({TITLE, SUBTITLE, PROMPT, TOO_LONG, PROMPT, CLOSING}));
+}
+
+// A word of 2^32 + 3 letters, the same block handed over again and again before the input
+// proper. A length that wrapped on a 32-bit machine would take it for a word of three.
+TEST(Dialogue, WordTooLongForSizeT)
+{
+    if (SIZE_MAX > UINT32_MAX)
+        GTEST_SKIP() << "only a 32-bit size_t wraps at 2^32";
+    letters_first = (std::uint64_t{1} << 32) + 3;
+    EXPECT_EQ(play(" ab n"), cycle("ab", refused({TOO_LONG})) + joined({CLOSING}));
+}
+
 TEST(Dialogue, LongSessionCostsAHandfulOfWrites)
 {
     constexpr std::size_t CYCLES = 2001;
@@ -194,14 +255,64 @@ TEST(Dialogue, LongSessionCostsAHandfulOfWrites)
 
 TEST(DialogueDeathTest, WriteThatTakesNothingFails)
 {
+    // Nothing in errno tells of it, so the line must name the failure itself.
+    errno = EINTR;
     EXPECT_EXIT(play("Zebra\nn\n", UNLIMITED, 0), testing::ExitedWithCode(1),
-                "^bubble-sort: .+\n$");
+                "^bubble-sort: " + std::string(std::strerror(EIO)) + "\n$");
 }
 
 TEST(DialogueDeathTest, FailedReadEndsLikeTheEndOfInputThenFails)
 {
     EXPECT_EXIT(play("Zebra\ns\n", UNLIMITED, UNLIMITED, true), testing::ExitedWithCode(1),
-                "^bubble-sort: .+\n$");
+                "^bubble-sort: " + std::string(std::strerror(EIO)) + "\n$");
+}
+
+// Each start of the console is a fresh one: output held, input unread and a failed read of the
+// run before are forgotten. The fuzzer starts it anew for every input and relies on it.
+std::string console_written;
+
+std::ptrdiff_t write_to_string(const char *bytes, std::size_t size)
+{
+    console_written.append(bytes, size);
+    return static_cast<std::ptrdiff_t>(size);
+}
+
+std::ptrdiff_t read_fails(char *, std::size_t)
+{
+    errno = EIO;
+    return -1;
+}
+
+std::ptrdiff_t read_two_words(char *buffer, std::size_t size)
+{
+    static constexpr std::string_view WORDS = "first second";
+    std::size_t count = std::min(size, WORDS.size());
+    std::copy_n(WORDS.data(), count, buffer);
+    return static_cast<std::ptrdiff_t>(count);
+}
+
+std::ptrdiff_t read_nothing(char *, std::size_t)
+{
+    return 0;
+}
+
+TEST(Console, StartsAnew)
+{
+    console_written.clear();
+    start_console(read_two_words, write_to_string);
+    EXPECT_EQ(take_word_piece(), "first"); // a read sends what is held, so it comes first
+    put_text("held");
+    start_console(read_nothing, write_to_string);
+    EXPECT_EQ(skip_blanks(), END_OF_INPUT) << "input of the run before is still read";
+    put_text("new");
+    flush_output();
+    EXPECT_EQ(console_written, "new") << "output of the run before is still held";
+
+    start_console(read_fails, write_to_string);
+    EXPECT_EQ(next_byte(), END_OF_INPUT);
+    start_console(read_nothing, write_to_string);
+    EXPECT_EQ(next_byte(), END_OF_INPUT);
+    finish_console(); // would end the test with status 1 if the failed read were remembered
 }
 
 } // namespace

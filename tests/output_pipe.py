@@ -46,8 +46,24 @@ def run_into_pipe(program, size_before):
                 os.close(fd)
 
 
+def widening_refused():
+    """Why this system will not widen a pipe to WIDE, or None where it will. Above a per-user
+    quota (fs.pipe-user-pages-soft) Linux refuses; widening is only a speed-up, so the program
+    must then write the same bytes all the same."""
+    read_end, write_end = os.pipe()
+    try:
+        fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, WIDE)
+        return None
+    except OSError as error:
+        return f"the system will not widen a pipe to {WIDE} bytes here ({error.strerror})"
+    finally:
+        os.close(read_end)
+        os.close(write_end)
+
+
 def main():
     program = sys.argv[1]
+    refused = widening_refused()
     results = []
     for name, size_before, size_expected in CASES:
         status, output, size_after = run_into_pipe(program, size_before)
@@ -56,7 +72,9 @@ def main():
             faults.append(f"exit status {status}, expected 0")
         if output != EXPECTED:
             faults.append(f"output {output!r}, expected {EXPECTED!r}")
-        if size_after != size_expected:
+        if refused and size_expected > (size_before or 0):
+            print(f"note {name}: size not checked: {refused}")
+        elif size_after != size_expected:
             faults.append(f"pipe of {size_after} bytes after the run, expected {size_expected}")
         results.append((name, faults))
     return report(results)

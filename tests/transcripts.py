@@ -14,6 +14,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 
 from case_report import program_command, report
@@ -54,6 +55,14 @@ def sorted_in(letters, *before):
 DIRECTORY = object()
 
 
+class FromFile(bytes):
+    """Standard input read from a file, which hands over a whole buffer at once where a pipe
+    gives at most its own size."""
+
+
+INPUT_BUFFER = 128 * 1024
+
+
 def many_cycles(repeats):
     return ("many_cycles", b"Zebra\ns\n" * repeats + b"Zebra\nn\n",
             session(*[sorted_in(b"aberz")] * (repeats + 1)))
@@ -62,7 +71,8 @@ LONG_WORD = b"x" * 200_000
 
 CASES = [
     # name, standard input (None: closed; a tuple: pieces written one at a time, as from a
-    # slow pipe; DIRECTORY: a directory, which cannot be read), expected output
+    # slow pipe; DIRECTORY: a directory, which cannot be read; FromFile: a file), expected
+    # output
     # The road of a typical entry.
     ("zebra", b"Zebra\nn\n", session(sorted_in(b"aberz"))),
     ("ten_letters_fit", b"ABCDEFGHIJ\nn\n", session(sorted_in(b"abcdefghij"))),
@@ -89,6 +99,10 @@ CASES = [
      session(sorted_in(b"ab", PROMPT, TOO_LONG))),
     ("digit_far_into_long_word", LONG_WORD + b"7\nab\nn\n",
      session(sorted_in(b"ab", PROMPT, TOO_LONG, INVALID))),
+    ("word_fills_the_input_buffer", FromFile(b"x" * INPUT_BUFFER + b" ab\nn\n"),
+     session(sorted_in(b"ab", PROMPT, TOO_LONG))),
+    ("blanks_fill_the_input_buffer", FromFile(b" " * INPUT_BUFFER + b"ab\nn\n"),
+     session(sorted_in(b"ab"))),
     # Blanks: skipped, never part of a word, and the prompt is not repeated for them.
     ("blank_lines_at_prompt", b"\n \t\n\r\n\v\f  Zebra\nn\n", session(sorted_in(b"aberz"))),
     ("blanks_across_input_buffer", b" " * 70_000 + b"Zebra\nn\n", session(sorted_in(b"aberz"))),
@@ -189,6 +203,11 @@ def run_program(argv, stdin):
             os.close(directory)
     if isinstance(stdin, tuple):
         return run_in_pieces(argv, stdin)
+    if isinstance(stdin, FromFile):
+        with tempfile.TemporaryFile() as file:
+            file.write(stdin)
+            file.seek(0)
+            return subprocess.run(argv, stdin=file, capture_output=True, timeout=60)
     return subprocess.run(argv, input=stdin, capture_output=True, timeout=60)
 
 

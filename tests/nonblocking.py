@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Standard streams that come with O_NONBLOCK set on their file description, as another program
+may leave them: "not yet" is no failure, and the program must wait and go on.
+
+Usage: nonblocking.py PROGRAM
+"""
+
+import os
+import subprocess
+import sys
+import threading
+import time
+
+from case_report import report
+from program_texts import CLOSING, PROMPT, REPEAT, RESULT, SUBTITLE, TITLE
+
+CYCLES = 5000
+LONG_SESSION = b"Zebra\ns\n" * (CYCLES - 1) + b"Zebra\nn\n"
+CYCLE = TITLE + SUBTITLE + PROMPT + RESULT + b"aberz" + REPEAT
+
+
+def late_input(program):
+    """Input that comes 0.2 s after the start, through a non-blocking pipe."""
+    read_end, write_end = os.pipe()
+    os.set_blocking(read_end, False)
+    proc = subprocess.Popen([program], stdin=read_end, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    os.close(read_end)
+    try:
+        for piece in (b"Zebra\n", b"n\n"):
+            time.sleep(0.2)
+            os.write(write_end, piece)
+    except BrokenPipeError:
+        pass  # it has ended already: the status tells
+    os.close(write_end)
+    stdout, stderr = proc.communicate(timeout=30)
+    return proc.returncode, stdout, stderr, CYCLE + CLOSING
+
+
+def slow_reader(program):
+    """Output through a non-blocking pipe to a reader that starts late and reads slowly."""
+    read_end, write_end = os.pipe()
+    os.set_blocking(write_end, False)
+    proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=write_end,
+                            stderr=subprocess.PIPE)
+    os.close(write_end)
+
+    def type_session():
+        try:
+            proc.stdin.write(LONG_SESSION)
+            proc.stdin.close()
+        except BrokenPipeError:
+            pass
+
+    threading.Thread(target=type_session, daemon=True).start()
+    time.sleep(0.3)
+    chunks = []
+    with os.fdopen(read_end, "rb", buffering=0) as reader:
+        while chunk := reader.read(16384):
+            chunks.append(chunk)
+            time.sleep(0.002)
+    proc.wait(60)
+    return proc.returncode, b"".join(chunks), proc.stderr.read(), CYCLE * CYCLES + CLOSING
+
+
+CASES = [
+    # name, how the program is run: gives (status, output, standard error, expected output)
+    ("late_input_on_a_non_blocking_pipe", late_input),
+    ("slow_reader_of_a_non_blocking_pipe", slow_reader),
+]
+
+
+def main():
+    program = sys.argv[1]
+    results = []
+    for name, run in CASES:
+        status, output, error, expected = run(program)
+        faults = []
+        if status != 0:
+            faults.append(f"exit status {status}, expected 0; standard error {error!r}")
+        if output != expected:
+            faults.append(f"{len(output)} bytes written, {len(expected)} expected"
+                          if len(output) != len(expected) else "output differs")
+        results.append((name, faults))
+    return report(results)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
