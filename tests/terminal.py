@@ -218,31 +218,31 @@ def line_ends_a_wait_without_key_mode(proc, master, slave, before):
 
 
 def errno_kept_by_the_handler(proc, master, slave, before):
-    """A stop signal at the wait interrupts its read; the handler's own failing calls must not
-    make that read look failed, which would end the wait with no key."""
+    """A signal that comes between a failed read and the look at its errno (the shim sends it
+    there, on a non-blocking terminal) must leave errno as it was, although the handler's own
+    calls fail: else "not yet" would look like a failure and end the wait with no key."""
     play_to_key_wait(proc, master)
-    # Without job control the stop itself is discarded, but the handler runs.
-    proc.send_signal(signal.SIGTSTP)
     time.sleep(0.3)
     if proc.poll() is not None:
-        raise Failure(f"ended with {proc.returncode} after a stop signal, with no key")
+        raise Failure(f"ended with {proc.returncode} after a signal, with no key")
     os.write(master, b"k\r")
     status = wait_for_end(proc)
     if status != 0:
         raise Failure(f"exit status {status}, expected 0")
 
 
+TIOCVHANGUP = 0x5437  # Linux's request for a hang-up of the terminal, as a modem's loss
+
+
 def hang_up_after_an_interrupted_wait(proc, master, slave, before):
-    """Under nohup a hang-up does not end the program, but the terminal's end, which comes with
-    it, must end the wait, also after a read that a signal interrupted."""
+    """Under nohup a hang-up does not end the program, but after it the terminal reads as
+    ended, and that must end the wait, also after a read that a signal interrupted: a count of
+    0 is no failure, whatever errno still holds."""
     play_to_key_wait(proc, master)
     wait_for_settings(slave, in_key_mode, "one-key mode")
     proc.send_signal(signal.SIGTSTP)
     time.sleep(0.3)
-    # The terminal's other side closes: its descriptor is made /dev/null's.
-    devnull = os.open(os.devnull, os.O_RDONLY)
-    os.dup2(devnull, master)
-    os.close(devnull)
+    fcntl.ioctl(slave, TIOCVHANGUP)
     wait_for_end(proc)
 
 
@@ -496,7 +496,8 @@ CASES = [
     ("terminal_settings_unreadable", line_ends_a_wait_without_key_mode,
      {"shim": "tcgetattr-fails"}),
     ("key_mode_refused", line_ends_a_wait_without_key_mode, {"shim": "tcsetattr-fails"}),
-    ("errno_kept_by_the_handler", errno_kept_by_the_handler, {"shim": "tcsetattr-fails"}),
+    ("errno_kept_by_the_handler", errno_kept_by_the_handler,
+     {"shim": "tcsetattr-fails,stop-after-failed-read", "nonblocking": True}),
     # Under job control.
     ("ctrl_z_at_key_wait_under_job_control", stopped_under_job_control, {"shell": True}),
     ("bg_at_key_wait_under_job_control", backgrounded_under_job_control, {"shell": True}),

@@ -1,9 +1,11 @@
 // Preloaded into the program by the terminal tests, to make the moments around the key wait
-// happen on purpose rather than by luck. BUBBLE_SORT_SHIM names what it does:
-//   tcgetattr-fails  reading the terminal's settings fails;
-//   tcsetattr-fails  entering key mode fails (putting settings back still works);
-//   stop-in-key-mode the program is stopped by SIGTSTP as soon as key mode is entered, from
-//                    inside the call that enters it.
+// happen on purpose rather than by luck. BUBBLE_SORT_SHIM names what it does, one or more of:
+//   tcgetattr-fails        reading the terminal's settings fails;
+//   tcsetattr-fails        entering key mode fails (putting settings back still works);
+//   stop-in-key-mode       SIGTSTP comes as soon as key mode is entered, from inside the call
+//                          that enters it;
+//   stop-after-failed-read SIGTSTP comes after every read of standard input that fails, before
+//                          the program can look at errno.
 
 #include <cerrno>
 #include <csignal>
@@ -11,13 +13,14 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
 bool shim_is(const char *mode)
 {
     const char *shim = std::getenv("BUBBLE_SORT_SHIM");
-    return shim != nullptr && std::strcmp(shim, mode) == 0;
+    return shim != nullptr && std::strstr(shim, mode) != nullptr;
 }
 
 bool enters_key_mode(const termios *settings)
@@ -53,4 +56,14 @@ extern "C" int tcsetattr(int descriptor, int when, const termios *settings)
         raise(SIGTSTP);
     }
     return result;
+}
+
+extern "C" ssize_t read(int descriptor, void *buffer, size_t size)
+{
+    using real_function = ssize_t (*)(int, void *, size_t);
+    static auto real = reinterpret_cast<real_function>(dlsym(RTLD_NEXT, "read"));
+    ssize_t got = real(descriptor, buffer, size);
+    if (got < 0 && descriptor == STDIN_FILENO && shim_is("stop-after-failed-read"))
+        raise(SIGTSTP);
+    return got;
 }
