@@ -9,16 +9,6 @@
 include(CMakePackageConfigHelpers)
 
 install(TARGETS bubble-sort RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-if(CMAKE_OBJCOPY AND NOT WIN32)
-    # A stripped install (cpack's) also drops the compilers' names that the C runtime's own
-    # objects bring into the program, as Debian's tools do.
-    install(CODE "
-        if(CMAKE_INSTALL_DO_STRIP)
-            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/bubble-sort\")
-        endif()
-        " COMPONENT program)
-endif()
 # An installed program finds the shared sort beside it, wherever the prefix is, unless the
 # sort goes where the loader looks anyway (/usr/lib, say). The macOS loader knows no $ORIGIN:
 # there the same place is @loader_path.
@@ -90,42 +80,12 @@ install(CODE "
     " COMPONENT development)
 
 # The manual page carries the project's version, and the date of its source: SOURCE_DATE_EPOCH
-# when it is set (a reproducible build sets it from the last commit), else the day of the build.
+# when it is set (a reproducible build sets it from the last commit, a Debian build from
+# debian/changelog), else the day of the build. Packagers compress it as their system wants.
 string(TIMESTAMP BUBBLE_SORT_DATE "%Y-%m-%d" UTC)
 configure_file(man/bubble-sort.1.in bubble-sort.1 @ONLY)
-
+install(FILES ${PROJECT_BINARY_DIR}/bubble-sort.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT program)
 if(WIN32)
     install(FILES LICENSE README.md DESTINATION . COMPONENT program)
-else()
-    # Debian keeps manual pages and changelogs compressed, without a name or time stamp.
-    set(BUBBLE_SORT_PACKAGE_CONTACT "Bubble Sort developers <bubble-sort@localhost>"
-        CACHE STRING "The maintainer named in the Debian packages and their changelog")
-    configure_file(packaging/copyright.in copyright @ONLY)
-    configure_file(packaging/changelog.in changelog @ONLY)
-    file(STRINGS packaging/changelog.in bubble_sort_changelog_head LIMIT_COUNT 1)
-    if(NOT bubble_sort_changelog_head MATCHES "^bubble-sort \\(${PROJECT_VERSION}\\)")
-        message(FATAL_ERROR "packaging/changelog.in has no entry for ${PROJECT_VERSION}")
-    endif()
-    foreach(file bubble-sort.1 changelog)
-        add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${file}.gz
-            COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/${file} > ${PROJECT_BINARY_DIR}/${file}.gz
-            DEPENDS ${PROJECT_BINARY_DIR}/${file}
-            VERBATIM)
-    endforeach()
-    add_custom_target(bubble_sort_compressed_docs ALL
-        DEPENDS ${PROJECT_BINARY_DIR}/bubble-sort.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
-    install(FILES ${PROJECT_BINARY_DIR}/bubble-sort.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-        COMPONENT program)
-    # Each Debian package carries its own copy of the licence and the changelog.
-    set(bubble_sort_doc_packages bubble-sort:program libbubble-sort-dev:development)
-    if(BUILD_SHARED_LIBS)
-        list(APPEND bubble_sort_doc_packages libbubble-sort${PROJECT_VERSION_MAJOR}:library)
-    endif()
-    foreach(package_component ${bubble_sort_doc_packages})
-        string(REPLACE ":" ";" package_component ${package_component})
-        list(GET package_component 0 package)
-        list(GET package_component 1 component)
-        install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
-    endforeach()
 endif()

@@ -1,6 +1,6 @@
 # Builds the project apart, as another builder would, installs it in parts and builds separate
 # projects against what was installed.
-# cmake -DSOURCE_DIR=... -DWORK_DIR=... -DKIND=shared|absolute [-DCONSUMER_COMPILER=...]
+# cmake -DSOURCE_DIR=... -DWORK_DIR=... -DKIND=shared|absolute -DVERSION=... [-DCONSUMER_COMPILER=...]
 #       -P install_test.cmake
 #   shared    a shared sort: the program and the library, then the library and the
 #             development part, each installed alone into a prefix of its own;
@@ -77,7 +77,7 @@ if(KIND STREQUAL "shared")
     set(so lib/libbubble_sort.so)
 
     install_parts(${WORK_DIR}/program program library)
-    expect_installed(bin/bubble-sort ${so}.1 ${so}.1.0.0)
+    expect_installed(bin/bubble-sort ${so}.1 ${so}.${VERSION})
     expect_not_installed(${so} include/bubble_sort.h)
     execute_process(COMMAND sh -c "printf 'Zebra\\nn\\n' | '${WORK_DIR}/program/bin/bubble-sort'"
         RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)

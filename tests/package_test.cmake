@@ -9,7 +9,7 @@ set(prefix ${WORK_DIR}/prefix)
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(file bin/bubble-sort include/bubble_sort.h share/man/man1/bubble-sort.1.gz)
+foreach(file bin/bubble-sort include/bubble_sort.h share/man/man1/bubble-sort.1)
     if(NOT EXISTS ${prefix}/${file})
         message(FATAL_ERROR "not installed: ${file}")
     endif()

@@ -33,10 +33,6 @@ endif()
 if(NOT installed STREQUAL "bin/app")
     message(FATAL_ERROR "the parent's install took more than its own program: ${installed}")
 endif()
-run(${CMAKE_COMMAND} --build ${build} --target help)
-if(output MATCHES "compressed_docs")
-    message(FATAL_ERROR "the parent builds the subproject's install files:\n${output}")
-endif()
 
 # The internal header must be out of reach, and that must be why the build fails.
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --target peek
