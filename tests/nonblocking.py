@@ -2,7 +2,7 @@
 """Standard streams that come with O_NONBLOCK set on their file description, as another program
 may leave them: "not yet" is no failure, and the program must wait and go on.
 
-Usage: nonblocking.py PROGRAM
+Usage: nonblocking.py PROGRAM [RUNNER ...]   (RUNNER: qemu-user, with its options)
 """
 
 import os
@@ -11,7 +11,7 @@ import sys
 import threading
 import time
 
-from case_report import report
+from case_report import program_command, report
 from program_texts import CLOSING, PROMPT, REPEAT, RESULT, SUBTITLE, TITLE
 
 CYCLES = 5000
@@ -19,11 +19,11 @@ LONG_SESSION = b"Zebra\ns\n" * (CYCLES - 1) + b"Zebra\nn\n"
 CYCLE = TITLE + SUBTITLE + PROMPT + RESULT + b"aberz" + REPEAT
 
 
-def late_input(program):
+def late_input(command):
     """Input that comes 0.2 s after the start, through a non-blocking pipe."""
     read_end, write_end = os.pipe()
     os.set_blocking(read_end, False)
-    proc = subprocess.Popen([program], stdin=read_end, stdout=subprocess.PIPE,
+    proc = subprocess.Popen(command, stdin=read_end, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE)
     os.close(read_end)
     try:
@@ -37,11 +37,11 @@ def late_input(program):
     return proc.returncode, stdout, stderr, CYCLE + CLOSING
 
 
-def slow_reader(program):
+def slow_reader(command):
     """Output through a non-blocking pipe to a reader that starts late and reads slowly."""
     read_end, write_end = os.pipe()
     os.set_blocking(write_end, False)
-    proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=write_end,
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=write_end,
                             stderr=subprocess.PIPE)
     os.close(write_end)
 
@@ -71,10 +71,10 @@ CASES = [
 
 
 def main():
-    program = sys.argv[1]
+    command, _ = program_command(sys.argv[1:])
     results = []
     for name, run in CASES:
-        status, output, error, expected = run(program)
+        status, output, error, expected = run(command)
         faults = []
         if status != 0:
             faults.append(f"exit status {status}, expected 0; standard error {error!r}")

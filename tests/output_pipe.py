@@ -2,7 +2,7 @@
 """Standard output through a pipe: the program widens a narrow pipe to hold two of its sends,
 so that it need not wait for its reader halfway through each, and never narrows a wide one.
 
-Usage: output_pipe.py PROGRAM   (Linux: pipes there have a size to read and set)
+Usage: output_pipe.py PROGRAM [RUNNER ...]   (Linux: pipes there have a size to read and set)
 """
 
 import fcntl
@@ -10,7 +10,7 @@ import os
 import subprocess
 import sys
 
-from case_report import report
+from case_report import program_command, report
 from program_texts import CLOSING, PROMPT, REPEAT, RESULT, SUBTITLE, TITLE
 
 # Read only once the program has ended, so its output must fit in the narrowest pipe.
@@ -26,13 +26,13 @@ CASES = [
 ]
 
 
-def run_into_pipe(program, size_before):
+def run_into_pipe(command, size_before):
     """Runs the session with standard output a new pipe; returns (status, output, size after)."""
     read_end, write_end = os.pipe()
     try:
         if size_before is not None:
             fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, size_before)
-        proc = subprocess.run([program], input=SESSION, stdout=write_end, timeout=30)
+        proc = subprocess.run(command, input=SESSION, stdout=write_end, timeout=30)
         os.close(write_end)
         write_end = None
         size_after = fcntl.fcntl(read_end, fcntl.F_GETPIPE_SZ)
@@ -62,11 +62,11 @@ def widening_refused():
 
 
 def main():
-    program = sys.argv[1]
+    command, _ = program_command(sys.argv[1:])
     refused = widening_refused()
     results = []
     for name, size_before, size_expected in CASES:
-        status, output, size_after = run_into_pipe(program, size_before)
+        status, output, size_after = run_into_pipe(command, size_before)
         faults = []
         if status != 0:
             faults.append(f"exit status {status}, expected 0")

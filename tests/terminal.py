@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Plays the program on a pseudo-terminal: what only a terminal shows.
 
-Usage: terminal.py PROGRAM SHIM   (SHIM: the library that terminal_shim.cpp builds)
+Usage: terminal.py PROGRAM SHIM [RUNNER ...]   (SHIM: the library that terminal_shim.cpp builds;
+       RUNNER: qemu-user, with its options)
 
 The clear comes before each title and before the closing line; each text is on the screen
 before the program waits; at the end it waits for one key, unechoed, and whatever ends the
@@ -19,7 +20,7 @@ import sys
 import termios
 import time
 
-from case_report import report
+from case_report import program_command, report
 from program_texts import (CLEAR_SCREEN, CLOSING, KEY_REQUEST, PROMPT, REPEAT, RESULT,
                            SUBTITLE, TITLE)
 
@@ -497,7 +498,7 @@ CASES = [
      {"shim": "tcgetattr-fails"}),
     ("key_mode_refused", line_ends_a_wait_without_key_mode, {"shim": "tcsetattr-fails"}),
     ("errno_kept_by_the_handler", errno_kept_by_the_handler,
-     {"shim": "tcsetattr-fails,stop-after-failed-read", "nonblocking": True}),
+     {"shim": "tcsetattr-fails+stop-after-failed-read", "nonblocking": True}),
     # Under job control.
     ("ctrl_z_at_key_wait_under_job_control", stopped_under_job_control, {"shell": True}),
     ("bg_at_key_wait_under_job_control", backgrounded_under_job_control, {"shell": True}),
@@ -506,27 +507,31 @@ CASES = [
 ]
 
 
-def shim_environment(shim, mode):
+def shim_environment(shim, mode, emulated):
+    if emulated:
+        # For the emulated program only: qemu-user itself is a program of this machine.
+        return {"QEMU_SET_ENV": f"LD_PRELOAD={shim},BUBBLE_SORT_SHIM={mode}"}
     # A sanitizer's runtime would insist on coming before the preloaded shim.
     asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
     return {"LD_PRELOAD": shim, "BUBBLE_SORT_SHIM": mode, "ASAN_OPTIONS": asan}
 
 
-def run_case(program, shim, case, options):
+def run_case(command, shim, case, options):
     options = dict(options)
-    argv = [os.path.abspath(program)]
+    argv = list(command)
     extra = {}
     opened = []
     environment = {}
     if "shim" in options:
-        environment = shim_environment(os.path.abspath(shim), options.pop("shim"))
+        environment = shim_environment(os.path.abspath(shim), options.pop("shim"),
+                                       emulated=len(command) > 1)
     if options.pop("shell", False):
         # dash keeps no terminal settings of its own for a stopped job, unlike bash, so what
         # the terminal holds while the program is stopped is what the program left there.
-        command = " ".join([f"{name}='{value}'" for name, value in environment.items()] + argv)
+        line = " ".join([f"{name}='{value}'" for name, value in environment.items()] + argv)
         argv = ["dash", "-i"]
         environment = {"PS1": SHELL_PROMPT.decode(), "ENV": ""}
-        extra["command"] = command
+        extra["command"] = line
     options["env"] = environment
     if "stdin_bytes" in options:
         read_end, write_end = os.pipe()
@@ -559,10 +564,21 @@ def run_case(program, shim, case, options):
                 pass
 
 
+# qemu-user keeps some of this machine's real-time signals for itself and numbers the rest of
+# them anew for the program, so a real-time signal sent from here is not the one it gets.
+NOT_UNDER_AN_EMULATOR = {"sigrtmin_1_at_key_wait"}
+
+
 def main():
-    program, shim = sys.argv[1:3]
-    return report((name, run_case(program, shim, case, options))
-                  for name, case, options in CASES)
+    program, shim = os.path.abspath(sys.argv[1]), sys.argv[2]
+    command, _ = program_command([program] + sys.argv[3:])
+    cases = CASES
+    if len(command) > 1:
+        for name in NOT_UNDER_AN_EMULATOR:
+            print(f"skip {name}: the emulator numbers real-time signals anew")
+        cases = [case for case in CASES if case[0] not in NOT_UNDER_AN_EMULATOR]
+    return report((name, run_case(command, shim, case, options))
+                  for name, case, options in cases)
 
 
 if __name__ == "__main__":
