@@ -25,10 +25,13 @@ constexpr std::string_view REPEAT_QUESTION = "\n\n\tVuoi ripetere il programma ?
 constexpr std::string_view CLOSING = "\n\n\t\t\t   programma terminato\n\n";
 
 // tolower in the locale in force at start, which is "C" since the program never sets one: it
-// folds A to Z, and nothing else. Both checks below fold with it.
+// folds A to Z, and nothing else. An uppercase letter has bit 5 clear, and setting it gives
+// the lowercase one; done without a branch, which words typed in mixed case would make the
+// processor guess wrong.
 constexpr char fold(char byte)
 {
-    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+    bool upper = static_cast<unsigned char>(byte - 'A') < 26;
+    return static_cast<char>(byte | upper << 5);
 }
 
 // How far a folded byte lies past 'a': below 26 exactly for the letters.
@@ -48,14 +51,26 @@ bool fold_letters(const char *characters, std::size_t count, char *folded)
     return highest < 26;
 }
 
-// The same check for the rest of a word that is too long to keep. The rest may be gigabytes
-// long, so it is tested without a branch per byte, which the compiler turns into vector
-// instructions.
+// The rest of a word that is too long to keep may be gigabytes long, and needs no folding, only
+// the check. Setting bit 5 of every byte takes A to Z onto a to z and no other byte there, so it
+// finds the letters that fold finds (checked below for every byte) in one instruction.
+constexpr bool same_letters_for_every_byte()
+{
+    for (int byte = 0; byte < 256; byte++) {
+        char c = static_cast<char>(byte);
+        if ((past_a(static_cast<char>(c | 0x20)) < 26) != (past_a(fold(c)) < 26))
+            return false;
+    }
+    return true;
+}
+static_assert(same_letters_for_every_byte(), "the rest must be judged as the first letters are");
+
+// Tested without a branch per byte, which the compiler turns into vector instructions.
 bool only_letters(std::string_view piece)
 {
     unsigned char highest = 0;
     for (char byte : piece)
-        highest = std::max(highest, past_a(fold(byte)));
+        highest = std::max(highest, past_a(static_cast<char>(byte | 0x20)));
     return highest < 26;
 }
 

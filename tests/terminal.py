@@ -312,14 +312,30 @@ def in_key_mode(settings):
     return not settings[3] & (termios.ICANON | termios.ECHO)
 
 
-def to_key_wait_from_the_shell(master, slave, command):
+def to_key_request_from_the_shell(master, command):
     os.write(master, command.encode() + b"\r")
     read_until(master, on_screen(PROMPT), b"")
     os.write(master, b"Zebra\r")
     read_until(master, on_screen(REPEAT), b"")
     os.write(master, b"n\r")
     read_until(master, on_screen(KEY_REQUEST), b"")
+
+
+def to_key_wait_from_the_shell(master, slave, command):
+    to_key_request_from_the_shell(master, command)
     wait_for_settings(slave, in_key_mode, "one-key mode")
+
+
+def brought_back_and_ended(proc, master, slave, shell_settings):
+    """fg: the wait is one key, unechoed, again; the key ends the program with the shell's
+    settings as they were; then the shell ends."""
+    os.write(master, b"fg\r")
+    wait_for_settings(slave, in_key_mode, "one-key mode again after fg")
+    os.write(master, b"k")
+    until_prompt(master)
+    check_settings_back(slave, shell_settings)
+    os.write(master, b"exit\r")
+    wait_for_end(proc)
 
 
 def stopped_under_job_control(proc, master, slave, before, command):
@@ -370,13 +386,7 @@ def backgrounded_under_job_control(proc, master, slave, before, command):
     time.sleep(0.5)
     if termios.tcgetattr(slave) != shell_settings:
         raise Failure("continued in the background, the program took the shell's terminal")
-    os.write(master, b"fg\r")
-    wait_for_settings(slave, in_key_mode, "one-key mode again after fg")
-    os.write(master, b"k")
-    until_prompt(master)
-    check_settings_back(slave, shell_settings)
-    os.write(master, b"exit\r")
-    wait_for_end(proc)
+    brought_back_and_ended(proc, master, slave, shell_settings)
 
 
 def stopped_as_key_mode_begins(proc, master, slave, before, command):
@@ -384,22 +394,11 @@ def stopped_as_key_mode_begins(proc, master, slave, before, command):
     call) must find the signals already caught and the settings' flag already set."""
     until_prompt(master)
     shell_settings = termios.tcgetattr(slave)
-    os.write(master, command.encode() + b"\r")
-    read_until(master, on_screen(PROMPT), b"")
-    os.write(master, b"Zebra\r")
-    read_until(master, on_screen(REPEAT), b"")
-    os.write(master, b"n\r")
-    read_until(master, on_screen(KEY_REQUEST), b"")
+    to_key_request_from_the_shell(master, command)
     until_prompt(master)
     if termios.tcgetattr(slave) != shell_settings:
         raise Failure("stopped as key mode began, the program left its settings to the shell")
-    os.write(master, b"fg\r")
-    wait_for_settings(slave, in_key_mode, "one-key mode after fg")
-    os.write(master, b"k")
-    until_prompt(master)
-    check_settings_back(slave, shell_settings)
-    os.write(master, b"exit\r")
-    wait_for_end(proc)
+    brought_back_and_ended(proc, master, slave, shell_settings)
 
 
 def ctrl_c_after_the_key(proc, master, slave, before):

@@ -1,5 +1,6 @@
 // Preloaded into the program by the terminal tests, to make the moments around the key wait
-// happen on purpose rather than by luck. BUBBLE_SORT_SHIM names what it does, one or more of these joined by +:
+// happen on purpose rather than by luck. BUBBLE_SORT_SHIM names what it does, one or more of
+// these joined by +:
 //   tcgetattr-fails        reading the terminal's settings fails;
 //   tcsetattr-fails        entering key mode fails (putting settings back still works);
 //   stop-in-key-mode       SIGTSTP comes as soon as key mode is entered, from inside the call
