@@ -1,0 +1,65 @@
+#include "platform.h"
+
+#include "console.h"
+
+#include <algorithm>
+#include <climits>
+#include <emscripten.h>
+#include <string_view>
+
+// In a browser tab the console is the page's terminal (web/terminal.js), which keeps the line
+// mode of a POSIX terminal: it echoes, edits and hands over whole lines. A read waits for the
+// user without blocking the page: Asyncify unwinds the program and winds it up again when the
+// page has a line.
+
+// Copies up to size bytes of what was typed into buffer: the count, 0 at the end of input.
+EM_ASYNC_JS(int, read_from_page, (char *buffer, int size), {
+    const bytes = await Module.terminal.read(size);
+    HEAPU8.set(bytes, buffer);
+    return bytes.length;
+});
+
+EM_JS(void, write_to_page, (const char *bytes, int size), {
+    Module.terminal.write(HEAPU8.slice(bytes, bytes + size));
+});
+
+// Waits for one key, unechoed, and takes all of its bytes.
+EM_ASYNC_JS(void, wait_for_key_on_page, (), { await Module.terminal.key(); });
+
+namespace {
+
+constexpr std::string_view CLEAR_SCREEN = "\033[H\033[2J";
+constexpr std::string_view KEY_REQUEST = "Premere un tasto per continuare . . . ";
+
+std::ptrdiff_t read_input(char *buffer, std::size_t size)
+{
+    return read_from_page(buffer, static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
+}
+
+std::ptrdiff_t write_output(const char *bytes, std::size_t size)
+{
+    int count = static_cast<int>(std::min<std::size_t>(size, INT_MAX));
+    write_to_page(bytes, count);
+    return count;
+}
+
+} // namespace
+
+void start_platform()
+{
+    start_console(read_input, write_output);
+}
+
+// The page's terminal understands the same escape sequence as a POSIX one.
+void clear_console()
+{
+    put_text(CLEAR_SCREEN);
+}
+
+void wait_for_key()
+{
+    put_text(KEY_REQUEST);
+    flush_output();
+    wait_for_key_on_page();
+    put_text("\n");
+}
