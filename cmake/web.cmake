@@ -16,7 +16,12 @@ foreach(file package.json package-lock.json)
 endforeach()
 if(NOT EXISTS ${bubble_sort_npm_dir}/node_modules/@xterm/xterm/lib/xterm.js
    OR web/package-lock.json IS_NEWER_THAN ${bubble_sort_npm_dir}/node_modules)
-    execute_process(COMMAND ${BUBBLE_SORT_NPM} ci --no-audit --no-fund
+    # The browser client is for the tests only.
+    set(bubble_sort_npm_omit "")
+    if(NOT BUBBLE_SORT_BUILD_TESTS)
+        set(bubble_sort_npm_omit --omit=dev)
+    endif()
+    execute_process(COMMAND ${BUBBLE_SORT_NPM} ci --no-audit --no-fund ${bubble_sort_npm_omit}
         WORKING_DIRECTORY ${bubble_sort_npm_dir} RESULT_VARIABLE bubble_sort_npm_status)
     if(NOT bubble_sort_npm_status EQUAL 0)
         message(FATAL_ERROR "npm ci failed in ${bubble_sort_npm_dir}")

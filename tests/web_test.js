@@ -2,14 +2,14 @@
 // Plays the page in headless Chromium, served from 127.0.0.1, as a learner would, and checks
 // the screen that xterm.js shows and the bytes that the program wrote.
 //
-// Usage: web_test.js WEB_DIRECTORY TRANSCRIPTS_PY   (NODE_PATH: where npm put playwright-core)
+// Usage: web_test.js WEB_DIRECTORY TRANSCRIPTS_PY   (NODE_PATH: where npm put puppeteer-core)
 "use strict";
 
 const fs = require("fs");
 const http = require("http");
 const path = require("path");
 const { execFileSync } = require("child_process");
-const { chromium } = require("playwright-core");
+const puppeteer = require("puppeteer-core");
 
 const [webDirectory, transcripts] = process.argv.slice(2);
 const CLEAR = "\x1b[H\x1b[2J";
@@ -62,9 +62,11 @@ function serve(directory) {
 
 class Failure extends Error {}
 
+const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
+
 async function until(page, what, predicate, argument) {
     try {
-        await page.waitForFunction(predicate, argument, { timeout: TIMEOUT, polling: 20 });
+        await page.waitForFunction(predicate, { timeout: TIMEOUT, polling: 20 }, argument);
     } catch (error) {
         throw new Failure(`waited for ${what}; the screen holds:\n${await screen(page)}`);
     }
@@ -145,7 +147,7 @@ async function session(page, url) {
     await until(page, "the end", () => !window.bubbleSort.running);
     if ((await screen(page)).includes(KEY_REQUEST + "k"))
         throw new Failure("the key was echoed");
-    if (!(await page.isVisible("#ended")))
+    if (await page.$eval("#ended", (ended) => ended.hidden))
         throw new Failure("the page does not say that the program has ended");
     // Enter on the focused button starts the program again.
     await page.keyboard.press("Enter");
@@ -160,11 +162,11 @@ async function tableOfSessions(page, url) {
         await type(page, typed.replace(/\n/g, "\r"));
         // What the input did not settle, the end of input does: a part line is handed over with
         // one Ctrl-D, and the end needs one on an empty line.
-        await page.waitForTimeout(100);
+        await pause(100);
         if (!(await writtenText(page)).endsWith(KEY_REQUEST)) {
             if (!typed.endsWith("\n") && typed !== "")
                 await type(page, "\x04");
-            await page.waitForTimeout(50);
+            await pause(50);
             if (!(await writtenText(page)).endsWith(KEY_REQUEST))
                 await type(page, "\x04");
         }
@@ -219,8 +221,8 @@ async function main() {
     const server = await serve(webDirectory);
     const url = `http://127.0.0.1:${server.address().port}/`;
     const userData = fs.mkdtempSync(path.join(require("os").tmpdir(), "bubble-sort-chromium-"));
-    const browser = await chromium.launchPersistentContext(userData, {
-        executablePath: "/usr/bin/chromium", headless: true,
+    const browser = await puppeteer.launch({
+        executablePath: "/usr/bin/chromium", headless: true, userDataDir: userData,
         args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update", "--disable-sync"],
     });
