@@ -312,17 +312,17 @@ def in_key_mode(settings):
     return not settings[3] & (termios.ICANON | termios.ECHO)
 
 
-def to_key_request_from_the_shell(master, command):
+def to_repeat_question_from_the_shell(master, command):
     os.write(master, command.encode() + b"\r")
     read_until(master, on_screen(PROMPT), b"")
     os.write(master, b"Zebra\r")
     read_until(master, on_screen(REPEAT), b"")
-    os.write(master, b"n\r")
-    read_until(master, on_screen(KEY_REQUEST), b"")
 
 
 def to_key_wait_from_the_shell(master, slave, command):
-    to_key_request_from_the_shell(master, command)
+    to_repeat_question_from_the_shell(master, command)
+    os.write(master, b"n\r")
+    read_until(master, on_screen(KEY_REQUEST), b"")
     wait_for_settings(slave, in_key_mode, "one-key mode")
 
 
@@ -394,8 +394,12 @@ def stopped_as_key_mode_begins(proc, master, slave, before, command):
     call) must find the signals already caught and the settings' flag already set."""
     until_prompt(master)
     shell_settings = termios.tcgetattr(slave)
-    to_key_request_from_the_shell(master, command)
-    until_prompt(master)
+    to_repeat_question_from_the_shell(master, command)
+    os.write(master, b"n\r")
+    # The shell reports the stop right after the key request, maybe in the same read.
+    seen = read_until(master, SHELL_PROMPT, b"")
+    if on_screen(KEY_REQUEST) not in seen:
+        raise Failure(f"no key request before the stop: {seen[-200:]!r}")
     if termios.tcgetattr(slave) != shell_settings:
         raise Failure("stopped as key mode began, the program left its settings to the shell")
     brought_back_and_ended(proc, master, slave, shell_settings)

@@ -62,8 +62,6 @@ function serve(directory) {
 
 class Failure extends Error {}
 
-const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
-
 async function until(page, what, predicate, argument) {
     try {
         await page.waitForFunction(predicate, { timeout: TIMEOUT, polling: 20 }, argument);
@@ -160,15 +158,18 @@ async function tableOfSessions(page, url) {
     for (const [name, typed, expected] of typedCases()) {
         await start(page, url);
         await type(page, typed.replace(/\n/g, "\r"));
-        // What the input did not settle, the end of input does: a part line is handed over with
-        // one Ctrl-D, and the end needs one on an empty line.
-        await pause(100);
-        if (!(await writtenText(page)).endsWith(KEY_REQUEST)) {
-            if (!typed.endsWith("\n") && typed !== "")
-                await type(page, "\x04");
-            await pause(50);
-            if (!(await writtenText(page)).endsWith(KEY_REQUEST))
-                await type(page, "\x04");
+        // What the input did not settle, the end of input does: whenever the program waits in
+        // a read with nothing left to take, Ctrl-D hands over a part line or ends the input.
+        for (;;) {
+            await until(page, "a read or the key wait", (request) => {
+                const bytes = window.bubbleSort.written();
+                const tail = new TextDecoder("latin1").decode(
+                    bytes.subarray(bytes.length - request.length));
+                return tail === request || window.bubbleSort.reading();
+            }, KEY_REQUEST);
+            if ((await writtenText(page)).endsWith(KEY_REQUEST))
+                break;
+            await type(page, "\x04");
         }
         await writtenEndsWith(page, KEY_REQUEST);
         await type(page, "k");

@@ -109,7 +109,12 @@ function start(term, ended) {
     term.reset();
     ended.hidden = true;
     const mode = lineMode(term);
-    window.bubbleSort = { running: true, written: () => writtenBytes(mode) };
+    window.bubbleSort = {
+        running: true,
+        written: () => writtenBytes(mode),
+        // The program waits in a read with nothing typed for it.
+        reading: () => mode.reader !== null,
+    };
     const input = term.onData(mode.feed);
     mode.ended = () => {
         input.dispose();
