@@ -12,6 +12,9 @@
 // user without blocking the page: Asyncify unwinds the program and winds it up again when the
 // page has a line.
 
+// JavaScript bodies, which clang-format would take for C++.
+// clang-format off
+
 // Copies up to size bytes of what was typed into buffer: the count, 0 at the end of input.
 EM_ASYNC_JS(int, read_from_page, (char *buffer, int size), {
     const bytes = await Module.terminal.read(size);
@@ -25,6 +28,8 @@ EM_JS(void, write_to_page, (const char *bytes, int size), {
 
 // Waits for one key, unechoed, and takes all of its bytes.
 EM_ASYNC_JS(void, wait_for_key_on_page, (), { await Module.terminal.key(); });
+
+// clang-format on
 
 namespace {
 
