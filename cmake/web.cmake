@@ -15,7 +15,7 @@ foreach(file package.json package-lock.json)
     configure_file(web/${file} ${bubble_sort_npm_dir}/${file} COPYONLY)
 endforeach()
 if(NOT EXISTS ${bubble_sort_npm_dir}/node_modules/@xterm/xterm/lib/xterm.js
-   OR web/package-lock.json IS_NEWER_THAN ${bubble_sort_npm_dir}/node_modules)
+   OR ${PROJECT_SOURCE_DIR}/web/package-lock.json IS_NEWER_THAN ${bubble_sort_npm_dir}/node_modules)
     # The browser client is for the tests only.
     set(bubble_sort_npm_omit "")
     if(NOT BUBBLE_SORT_BUILD_TESTS)

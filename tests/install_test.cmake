@@ -43,18 +43,6 @@ function(expect_not_installed)
     endforeach()
 endfunction()
 
-# A CMake project that keeps to C++98: the sort's header must not ask for more.
-function(find_package_consumer prefix)
-    run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/consumer
-        -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CONSUMER_COMPILER}
-        -DCONSUMER_CXX98=ON)
-    run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
-    run(${WORK_DIR}/consumer/consumer)
-    if(NOT output STREQUAL "aberz\n")
-        message(FATAL_ERROR "the find_package consumer printed '${output}'")
-    endif()
-endfunction()
-
 function(pkg_config_consumer pc_dir)
     find_program(PKG_CONFIG pkg-config REQUIRED)
     set(ENV{PKG_CONFIG_PATH} ${pc_dir})
@@ -89,7 +77,8 @@ if(KIND STREQUAL "shared")
     expect_installed(${so} ${so}.1 include/bubble_sort.h lib/pkgconfig/bubble-sort.pc
         lib/cmake/BubbleSort/BubbleSortConfig.cmake)
     expect_not_installed(bin/bubble-sort)
-    find_package_consumer(${WORK_DIR}/development)
+    # A project that keeps to C++98: the sort's header must not ask for more.
+    find_package_consumer(${WORK_DIR}/development -DCONSUMER_CXX98=ON)
     pkg_config_consumer(${WORK_DIR}/development/lib/pkgconfig)
 elseif(KIND STREQUAL "absolute")
     # Outside the source tree, which may hold the build tree: an installed header under the
@@ -112,7 +101,7 @@ elseif(KIND STREQUAL "absolute")
         message(FATAL_ERROR "the pkg-config file names the wrong directories:\n${pc}")
     endif()
     pkg_config_consumer(${abs}/lib64/pkgconfig)
-    find_package_consumer(${abs}/lib64/cmake)
+    find_package_consumer(${abs}/lib64/cmake -DCONSUMER_CXX98=ON)
     # What the manifest records is all there is: removing it leaves nothing behind.
     file(REMOVE ${manifest})
     file(GLOB_RECURSE left LIST_DIRECTORIES false ${abs}/* ${WORK_DIR}/prefix/*)

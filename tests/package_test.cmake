@@ -15,11 +15,5 @@ foreach(file bin/bubble-sort include/bubble_sort.h share/man/man1/bubble-sort.1)
     endif()
 endforeach()
 
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/consumer
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CONSUMER_COMPILER}
+find_package_consumer(${prefix}
     "-DCMAKE_CXX_FLAGS=${CONSUMER_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_FLAGS}")
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
-run(${WORK_DIR}/consumer/consumer)
-if(NOT output STREQUAL "aberz\n")
-    message(FATAL_ERROR "the consumer printed '${output}', expected 'aberz'")
-endif()
