@@ -14,8 +14,12 @@
 
 namespace {
 
-constexpr std::string_view CLEAR_SCREEN = "\033[H\033[2J";
+// The scrollback too, as Windows' cls clears the whole buffer and clear(1) sends \033[3J.
+constexpr std::string_view CLEAR_SCREEN = "\033[H\033[2J\033[3J";
 constexpr std::string_view KEY_REQUEST = "Premere un tasto per continuare . . . ";
+// What comes within this time of the last byte is the same key, or a paste: a key's bytes may
+// come apart on a serial line or a slow link. A tenth of a second, as readline and kilo wait.
+constexpr int KEY_SETTLE_MS = 100;
 
 // The catchable signals whose default action ends the program: each of them, caught at the key
 // wait, first puts the terminal back. (SIGKILL cannot be caught.) On Linux the real-time
@@ -40,7 +44,9 @@ constexpr int STOPPING_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 bool input_is_terminal = false;
 bool clears_screen = false;
 
-termios original_settings;
+// Read as key mode is entered, and put back as it is left: a change made while the program was
+// stopped is kept.
+termios saved_settings;
 // Set for the whole key wait; in_key_mode only while the terminal is in key mode.
 volatile sig_atomic_t awaiting_key = 0;
 volatile sig_atomic_t in_key_mode = 0;
@@ -61,84 +67,49 @@ void release_signals(const sigset_t &before)
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-// With every signal held, a change of the settings from the background is not stopped by
-// SIGTTOU: it would go through and take the shell's terminal. So it is made only from the
-// foreground, and a program in the background enters key mode when it is brought back.
-bool in_foreground()
+// The settings are read and changed only on the program's controlling terminal, from its
+// foreground. With every signal held, a change from the background is not stopped by SIGTTOU:
+// it would go through and take the shell's terminal, so a program in the background enters key
+// mode when it is brought back. A terminal of another session (setsid at a prompt) is another
+// job's, and has no foreground of this program's (tcgetpgrp fails).
+bool owns_terminal()
 {
-    pid_t foreground = tcgetpgrp(STDIN_FILENO);
-    // A terminal that is not the program's own has no foreground to be in, nor a SIGTTOU.
-    return foreground == getpgrp() || (foreground < 0 && errno == ENOTTY);
+    return tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 
 void enter_key_mode()
 {
-    termios settings = original_settings;
-    // One key at a time and not echoed; Ctrl-C, Ctrl-\ and Ctrl-Z still send their signals.
-    settings.c_lflag &= ~(ICANON | ECHO);
-    settings.c_cc[VMIN] = 1;
-    settings.c_cc[VTIME] = 0;
     sigset_t before = hold_signals();
-    if (!in_key_mode && in_foreground() && tcsetattr(STDIN_FILENO, TCSANOW, &settings) == 0)
-        in_key_mode = 1;
-    release_signals(before);
-}
-
-// Safe to call twice, and from a signal handler.
-void leave_key_mode()
-{
-    sigset_t before = hold_signals();
-    if (in_key_mode) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &original_settings);
-        in_key_mode = 0;
+    termios settings;
+    if (!in_key_mode && owns_terminal() && tcgetattr(STDIN_FILENO, &settings) == 0) {
+        termios key_mode = settings;
+        // One key at a time and not echoed; Ctrl-C, Ctrl-\ and Ctrl-Z still send their signals.
+        key_mode.c_lflag &= ~(ICANON | ECHO);
+        key_mode.c_cc[VMIN] = 1;
+        key_mode.c_cc[VTIME] = 0;
+        // Ctrl-S and Ctrl-Q are keys, not a stop and a start of the output.
+        key_mode.c_iflag &= ~IXON;
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &key_mode) == 0) {
+            saved_settings = settings;
+            in_key_mode = 1;
+        }
     }
     release_signals(before);
 }
 
-void handle_signal(int signal_number);
-
-// A signal that was ignored when the program started (under nohup, or in the background of a
-// shell without job control) stays ignored.
-void catch_signal(int signal_number)
+// Safe to call twice, and from a signal handler. From the background the terminal is the
+// shell's, and is left alone. With the key taken, what is still pending came with it (the rest
+// of a paste) and is thrown away: back in line mode it would be a line for the shell.
+void leave_key_mode(bool discard_input)
 {
-    struct sigaction action = {};
-    struct sigaction before;
-    sigaction(signal_number, nullptr, &before);
-    if (before.sa_handler == SIG_IGN)
-        return;
-    action.sa_handler = handle_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-}
-
-// Puts the terminal back, then lets the signal do what it would have done: end the program, or
-// stop it, and on continuing go back to key mode if the key is still awaited.
-void handle_signal(int signal_number)
-{
-    int saved_errno = errno;
-    leave_key_mode();
-    signal(signal_number, SIG_DFL);
-    sigset_t unblocked;
-    sigemptyset(&unblocked);
-    sigaddset(&unblocked, signal_number);
-    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
-    raise(signal_number);
-    catch_signal(signal_number);
-    if (awaiting_key)
-        enter_key_mode();
-    errno = saved_errno;
-}
-
-void catch_signals()
-{
-    for (int signal_number : ENDING_SIGNALS)
-        catch_signal(signal_number);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; signal_number++)
-        catch_signal(signal_number);
-#endif
-    for (int signal_number : STOPPING_SIGNALS)
-        catch_signal(signal_number);
+    sigset_t before = hold_signals();
+    if (in_key_mode && owns_terminal()) {
+        if (discard_input)
+            tcflush(STDIN_FILENO, TCIFLUSH);
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+        in_key_mode = 0;
+    }
+    release_signals(before);
 }
 
 // After a failed read or write, whether to make it again: at once if it was interrupted, and
@@ -178,6 +149,100 @@ std::ptrdiff_t write_output(const char *bytes, std::size_t size)
         if (written >= 0 || !may_retry(STDOUT_FILENO, POLLOUT))
             return written;
     }
+}
+
+void handle_signal(int signal_number);
+void handle_continue(int signal_number);
+
+// A signal that was ignored when the program started (under nohup, or in the background of a
+// shell without job control) stays ignored.
+void catch_signal(int signal_number, void (*handler)(int))
+{
+    struct sigaction action = {};
+    struct sigaction before;
+    sigaction(signal_number, nullptr, &before);
+    if (before.sa_handler == SIG_IGN)
+        return;
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    if (handler == handle_continue) {
+        // A stop while the key request is written again would come back to half of it.
+        for (int stopping : STOPPING_SIGNALS)
+            sigaddset(&action.sa_mask, stopping);
+    }
+    sigaction(signal_number, &action, nullptr);
+}
+
+// Puts the terminal back, then lets the signal do what it would have done: end the program, or
+// stop it, and on continuing go back to key mode if the key is still awaited.
+void handle_signal(int signal_number)
+{
+    int saved_errno = errno;
+    leave_key_mode(false);
+    signal(signal_number, SIG_DFL);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    raise(signal_number);
+    catch_signal(signal_number, handle_signal);
+    if (awaiting_key)
+        enter_key_mode();
+    errno = saved_errno;
+}
+
+// Continued in the foreground (fg), the program takes the terminal's settings afresh, enters
+// key mode and asks for the key again, since the shell's job line now ends the screen. This
+// comes whatever it was doing when stopped, also waiting in poll, which brings no SIGTTIN. In
+// the background the terminal is the shell's.
+void handle_continue(int)
+{
+    int saved_errno = errno;
+    if (awaiting_key && owns_terminal()) {
+        leave_key_mode(false);
+        enter_key_mode();
+        std::string_view request = KEY_REQUEST;
+        while (!request.empty()) {
+            std::ptrdiff_t written = write_output(request.data(), request.size());
+            if (written <= 0)
+                break;
+            request.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+    errno = saved_errno;
+}
+
+void catch_signals()
+{
+    for (int signal_number : ENDING_SIGNALS)
+        catch_signal(signal_number, handle_signal);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; signal_number++)
+        catch_signal(signal_number, handle_signal);
+#endif
+    for (int signal_number : STOPPING_SIGNALS)
+        catch_signal(signal_number, handle_signal);
+    catch_signal(SIGCONT, handle_continue);
+}
+
+// The first read of the key wait takes what has come. In key mode, whatever follows within
+// KEY_SETTLE_MS of the last byte is read with it: the rest of a key whose bytes came apart, or
+// of a paste, which is thrown away with what is still pending. Elsewhere the wait is a line,
+// which is read up to its Enter.
+void take_key()
+{
+    char bytes[256];
+    std::ptrdiff_t got = read_input(bytes, sizeof bytes);
+    awaiting_key = 0;
+    if (in_key_mode) {
+        pollfd more = {STDIN_FILENO, POLLIN, 0};
+        while (in_key_mode && poll(&more, 1, KEY_SETTLE_MS) > 0 &&
+               read(STDIN_FILENO, bytes, sizeof bytes) > 0) {
+        }
+        return;
+    }
+    while (got == static_cast<std::ptrdiff_t>(sizeof bytes) && bytes[got - 1] != '\n')
+        got = read_input(bytes, sizeof bytes);
 }
 
 // A terminal that cannot move its cursor (TERM unset, empty or dumb, an editor's shell buffer)
@@ -221,23 +286,17 @@ void clear_console()
         put_text(CLEAR_SCREEN);
 }
 
-// Without a terminal to read a key from, there is nobody to wait for. A key may send several
-// bytes (an arrow, a letter of UTF-8): the terminal hands them over at once, and they are all
-// taken, so that none is left to the shell.
+// Without a terminal to read a key from, there is nobody to wait for.
 void wait_for_key()
 {
     if (!input_is_terminal)
         return;
     put_text(KEY_REQUEST);
     flush_output();
-    if (tcgetattr(STDIN_FILENO, &original_settings) == 0) {
-        awaiting_key = 1;
-        catch_signals();
-        enter_key_mode();
-    }
-    char key[64];
-    read_input(key, sizeof key);
-    awaiting_key = 0;
-    leave_key_mode();
+    awaiting_key = 1;
+    catch_signals();
+    enter_key_mode();
+    take_key();
+    leave_key_mode(true);
     put_text("\n");
 }
