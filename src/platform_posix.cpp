@@ -50,6 +50,8 @@ termios saved_settings;
 // Set for the whole key wait; in_key_mode only while the terminal is in key mode.
 volatile sig_atomic_t awaiting_key = 0;
 volatile sig_atomic_t in_key_mode = 0;
+// Whether the key request is the last the screen shows: after a stop the shell's job lines are.
+volatile sig_atomic_t request_shown = 0;
 
 // The terminal's settings and the flag that records them change together, with every signal
 // held off meanwhile: a handler that came between the two would leave a stopped program's key
@@ -115,7 +117,9 @@ void leave_key_mode(bool discard_input)
 // After a failed read or write, whether to make it again: at once if it was interrupted, and
 // once the descriptor is ready if it could not go on yet. A descriptor may come with O_NONBLOCK
 // set on a file description that it shares with other programs, so the flag is left alone and
-// "not yet" is waited out here.
+// "not yet" is waited out here. A signal in poll (a stop, then bg) makes the call again: from
+// the background it then brings SIGTTIN, and the program stops, as a blocking read would,
+// rather than wait in poll, where no fg would bring it back.
 bool may_retry(int descriptor, short events)
 {
     int error = errno;
@@ -124,12 +128,10 @@ bool may_retry(int descriptor, short events)
     if (error != EAGAIN && error != EWOULDBLOCK)
         return false;
     pollfd ready = {descriptor, events, 0};
-    int got;
-    do
-        got = poll(&ready, 1, -1);
-    while (got < 0 && errno == EINTR);
+    int got = poll(&ready, 1, -1);
+    bool interrupted = got < 0 && errno == EINTR;
     errno = error;
-    return got > 0;
+    return got > 0 || interrupted;
 }
 
 // Only a failed call is retried: a count of 0 says nothing of errno, which may be stale.
@@ -184,6 +186,7 @@ void handle_signal(int signal_number)
     sigemptyset(&unblocked);
     sigaddset(&unblocked, signal_number);
     sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    request_shown = 0;
     raise(signal_number);
     catch_signal(signal_number, handle_signal);
     if (awaiting_key)
@@ -191,23 +194,34 @@ void handle_signal(int signal_number)
     errno = saved_errno;
 }
 
-// Continued in the foreground (fg), the program takes the terminal's settings afresh, enters
-// key mode and asks for the key again, since the shell's job line now ends the screen. This
-// comes whatever it was doing when stopped, also waiting in poll, which brings no SIGTTIN. In
-// the background the terminal is the shell's.
+// In the foreground: key mode, with the settings read afresh, and the key request again if the
+// screen has lost it to the shell's job lines.
+void resume_key_wait()
+{
+    enter_key_mode();
+    sigset_t before = hold_signals();
+    bool show = !request_shown && owns_terminal();
+    request_shown = 1;
+    release_signals(before);
+    std::string_view request = KEY_REQUEST;
+    while (show && !request.empty()) {
+        std::ptrdiff_t written = write_output(request.data(), request.size());
+        if (written <= 0)
+            break;
+        request.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// Continued in the foreground (fg), the wait resumes. In the background the terminal is the
+// shell's, and the screen will end with the shell's lines when the program is brought back.
 void handle_continue(int)
 {
     int saved_errno = errno;
-    if (awaiting_key && owns_terminal()) {
+    if (awaiting_key && !owns_terminal()) {
+        request_shown = 0;
+    } else if (awaiting_key) {
         leave_key_mode(false);
-        enter_key_mode();
-        std::string_view request = KEY_REQUEST;
-        while (!request.empty()) {
-            std::ptrdiff_t written = write_output(request.data(), request.size());
-            if (written <= 0)
-                break;
-            request.remove_prefix(static_cast<std::size_t>(written));
-        }
+        resume_key_wait();
     }
     errno = saved_errno;
 }
@@ -232,7 +246,13 @@ void catch_signals()
 void take_key()
 {
     char bytes[256];
-    std::ptrdiff_t got = read_input(bytes, sizeof bytes);
+    std::ptrdiff_t got;
+    do {
+        // Each read is made from key mode where it can be: a shell gives the terminal back with
+        // no SIGCONT to a job that it thinks is running.
+        resume_key_wait();
+        got = read(STDIN_FILENO, bytes, sizeof bytes);
+    } while (got < 0 && may_retry(STDIN_FILENO, POLLIN));
     awaiting_key = 0;
     if (in_key_mode) {
         pollfd more = {STDIN_FILENO, POLLIN, 0};
@@ -293,9 +313,9 @@ void wait_for_key()
         return;
     put_text(KEY_REQUEST);
     flush_output();
+    request_shown = 1;
     awaiting_key = 1;
     catch_signals();
-    enter_key_mode();
     take_key();
     leave_key_mode(true);
     put_text("\n");
