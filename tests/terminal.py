@@ -365,18 +365,38 @@ def to_key_wait_from_the_shell(master, slave, command):
     wait_for_settings(slave, in_key_mode, "one-key mode")
 
 
-def job_state(shell):
-    """The states of the shell's children, as /proc says them (T: stopped)."""
-    states = []
-    for entry in os.listdir("/proc"):
+def processes():
+    """Each process's parent and state, as /proc says them (S: asleep, T: stopped)."""
+    found = {}
+    for entry in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open(f"/proc/{entry}/stat") as stat:
                 fields = stat.read().rsplit(")", 1)[1].split()
-        except (OSError, ValueError):
+        except OSError:
             continue
-        if entry.isdigit() and int(fields[1]) == shell.pid:
-            states.append(fields[0])
-    return states
+        found[int(entry)] = (int(fields[1]), fields[0])
+    return found
+
+
+def job_state(shell):
+    """The states of the shell's children."""
+    return [state for parent, state in processes().values() if parent == shell.pid]
+
+
+def wait_until_asleep(shell, why):
+    """Until the shell's last descendant (the program, under setsid's fork) sleeps: between the
+    key request and its read the program makes no call that sleeps."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        found = processes()
+        last = shell.pid
+        while children := [pid for pid, (parent, _) in found.items() if parent == last]:
+            last = children[0]
+        if last != shell.pid and found[last][1] == "S":
+            return
+        if time.monotonic() > deadline:
+            raise Failure(f"{why}, the program never waited")
+        time.sleep(0.02)
 
 
 def wait_until_stopped(shell, why):
@@ -574,37 +594,27 @@ def backgrounded_in_poll(proc, master, slave, before, command):
             raise Failure(f"run {run + 1} of {RUNS}: {failure}")
 
 
-def settings_for_commands(master, slave):
-    """The settings that a shell with a line editor gives the commands it runs: the terminal
-    holds the editor's own while the prompt is shown."""
-    os.write(master, b"cat\r")
-    wait_for_settings(slave, lambda now: now[3] & termios.ICANON, "line mode for a command")
-    settings = termios.tcgetattr(slave)
-    os.write(master, b"\x04")
-    until_prompt(master)
-    return settings
-
-
 def stopped_before_the_settings_are_read(proc, master, slave, before, command):
     """Stopped after the key request, before the settings are read (the shim stops it there),
-    then bg: the program must not take the settings that the shell's line editor holds at its
-    prompt for the terminal's own, and put them back at the end."""
+    then bg while a shell's line editor holds the terminal with settings of its own (the test
+    plays the editor): the program must not take those for the terminal's, and put them back
+    at the end, after fg."""
     until_prompt(master)
-    shell_settings = settings_for_commands(master, slave)
+    shell_settings = termios.tcgetattr(slave)
     to_repeat_question_from_the_shell(master, command)
     os.write(master, b"n\r")
     seen = read_until(master, SHELL_PROMPT, b"")
     if on_screen(KEY_REQUEST) not in seen:
         raise Failure(f"no key request before the stop: {seen[-200:]!r}")
+    changed_during_the_wait(slave)
     os.write(master, b"bg\r")
     until_prompt(master)
     wait_until_stopped(proc, "continued in the background")
+    termios.tcsetattr(slave, termios.TCSANOW, shell_settings)
     brought_back(master, slave)
     os.write(master, b"k")
     until_prompt(master)
-    now = settings_for_commands(master, slave)
-    if now != shell_settings:
-        raise Failure(f"commands get other settings:\n  before {shell_settings}\n  after  {now}")
+    check_settings_back(slave, shell_settings)
 
 
 def another_sessions_terminal(ending):
@@ -617,6 +627,8 @@ def another_sessions_terminal(ending):
         to_repeat_question_from_the_shell(master, command)
         os.write(master, b"n\r")
         seen = read_until(master, on_screen(KEY_REQUEST), b"")
+        wait_until_asleep(proc, "at the key request")
+        check_settings_back(slave, shell_settings)
         os.write(master, b"k")
         read_until(master, b"k", seen)
         check_settings_back(slave, shell_settings)
@@ -756,7 +768,7 @@ CASES = [
         ("non_blocking_bg_and_fg", backgrounded_in_poll, {"shim": "nonblocking-input"},
          ["dash", "bash_noediting"]),
         ("stopped_before_the_settings_are_read", stopped_before_the_settings_are_read,
-         {"shim": "stop-before-settings-read"}, ["bash"]),
+         {"shim": "stop-before-settings-read"}, ["dash"]),
         ("setsid_ended_by_enter", another_sessions_terminal(b"\r"), {"prefix": "setsid -w"},
          ["dash"]),
         ("setsid_ended_by_ctrl_c", another_sessions_terminal(b"\x03"), {"prefix": "setsid -w"},
