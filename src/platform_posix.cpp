@@ -52,6 +52,9 @@ volatile sig_atomic_t awaiting_key = 0;
 volatile sig_atomic_t in_key_mode = 0;
 // Whether the key request is the last the screen shows: after a stop the shell's job lines are.
 volatile sig_atomic_t request_shown = 0;
+// Set while a stop is raised, and whether it was continued from.
+volatile sig_atomic_t stopping = 0;
+volatile sig_atomic_t continued = 0;
 
 // The terminal's settings and the flag that records them change together, with every signal
 // held off meanwhile: a handler that came between the two would leave a stopped program's key
@@ -153,6 +156,25 @@ std::ptrdiff_t write_output(const char *bytes, std::size_t size)
     }
 }
 
+// In the foreground: key mode, with the settings read afresh, and the key request again if the
+// screen has lost it to the shell's job lines.
+void resume_key_wait()
+{
+    enter_key_mode();
+    sigset_t before = hold_signals();
+    bool show = !request_shown && owns_terminal();
+    if (show)
+        request_shown = 1;
+    release_signals(before);
+    std::string_view request = KEY_REQUEST;
+    while (show && !request.empty()) {
+        std::ptrdiff_t written = write_output(request.data(), request.size());
+        if (written <= 0)
+            break;
+        request.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
 void handle_signal(int signal_number);
 void handle_continue(int signal_number);
 
@@ -169,14 +191,15 @@ void catch_signal(int signal_number, void (*handler)(int))
     sigemptyset(&action.sa_mask);
     if (handler == handle_continue) {
         // A stop while the key request is written again would come back to half of it.
-        for (int stopping : STOPPING_SIGNALS)
-            sigaddset(&action.sa_mask, stopping);
+        for (int stop : STOPPING_SIGNALS)
+            sigaddset(&action.sa_mask, stop);
     }
     sigaction(signal_number, &action, nullptr);
 }
 
 // Puts the terminal back, then lets the signal do what it would have done: end the program, or
-// stop it, and on continuing go back to key mode if the key is still awaited.
+// stop it. Continued, it catches the signal again before the wait resumes, and asks for the key
+// again only if it was stopped (a stop is discarded in a process group that no shell controls).
 void handle_signal(int signal_number)
 {
     int saved_errno = errno;
@@ -186,38 +209,27 @@ void handle_signal(int signal_number)
     sigemptyset(&unblocked);
     sigaddset(&unblocked, signal_number);
     sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
-    request_shown = 0;
+    continued = 0;
+    stopping = 1;
     raise(signal_number);
+    stopping = 0;
     catch_signal(signal_number, handle_signal);
+    if (continued)
+        request_shown = 0;
     if (awaiting_key)
-        enter_key_mode();
+        resume_key_wait();
     errno = saved_errno;
 }
 
-// In the foreground: key mode, with the settings read afresh, and the key request again if the
-// screen has lost it to the shell's job lines.
-void resume_key_wait()
-{
-    enter_key_mode();
-    sigset_t before = hold_signals();
-    bool show = !request_shown && owns_terminal();
-    request_shown = 1;
-    release_signals(before);
-    std::string_view request = KEY_REQUEST;
-    while (show && !request.empty()) {
-        std::ptrdiff_t written = write_output(request.data(), request.size());
-        if (written <= 0)
-            break;
-        request.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-// Continued in the foreground (fg), the wait resumes. In the background the terminal is the
+// SIGCONT after a stop in handle_signal is handled there. Any other (after SIGSTOP, which cannot
+// be caught) resumes the wait at once in the foreground; in the background the terminal is the
 // shell's, and the screen will end with the shell's lines when the program is brought back.
 void handle_continue(int)
 {
     int saved_errno = errno;
-    if (awaiting_key && !owns_terminal()) {
+    if (stopping) {
+        continued = 1;
+    } else if (awaiting_key && !owns_terminal()) {
         request_shown = 0;
     } else if (awaiting_key) {
         leave_key_mode(false);
