@@ -378,11 +378,6 @@ def processes():
     return found
 
 
-def job_state(shell):
-    """The states of the shell's children."""
-    return [state for parent, state in processes().values() if parent == shell.pid]
-
-
 def wait_until_asleep(shell, why):
     """Until the shell's last descendant (the program, under setsid's fork) sleeps: between the
     key request and its read the program makes no call that sleeps."""
@@ -399,14 +394,19 @@ def wait_until_asleep(shell, why):
         time.sleep(0.02)
 
 
-def wait_until_stopped(shell, why):
-    """Continued in the background, the job stops as soon as it reads the terminal, so that the
-    shell's jobs say Stopped and its fg sends SIGCONT."""
+def wait_until_stopped(master, why):
+    """Continued in the background, the job stops as soon as it reads the terminal: the shell's
+    jobs say Stopped, and its fg will send SIGCONT. (A shell that has not yet seen the stop
+    thinks the job runs, and its fg sends none.)"""
     deadline = time.monotonic() + TIMEOUT
-    while job_state(shell) != ["T"]:
+    while True:
+        os.write(master, b"jobs\r")
+        seen = read_until(master, SHELL_PROMPT, b"", anywhere=True)
+        if b"Stopped" in seen:
+            return
         if time.monotonic() > deadline:
-            raise Failure(f"{why}, the job did not stop: its states {job_state(shell)}")
-        time.sleep(0.02)
+            raise Failure(f"{why}, the job did not stop: {seen[-200:]!r}")
+        time.sleep(0.05)
 
 
 def brought_back(master, slave):
@@ -478,7 +478,7 @@ def backgrounded_under_job_control(proc, master, slave, before, command):
     until_prompt(master)
     os.write(master, b"bg\r")
     until_prompt(master)
-    wait_until_stopped(proc, "continued in the background")
+    wait_until_stopped(master, "continued in the background")
     if termios.tcgetattr(slave) != shell_settings:
         raise Failure("continued in the background, the program took the shell's terminal")
     brought_back_and_ended(proc, master, slave, shell_settings)
@@ -583,7 +583,7 @@ def backgrounded_in_poll(proc, master, slave, before, command):
             until_prompt(master)
             os.write(master, b"bg\r")
             until_prompt(master)
-            wait_until_stopped(proc, "continued in the background")
+            wait_until_stopped(master, "continued in the background")
             if termios.tcgetattr(slave) != shell_settings:
                 raise Failure("continued in the background, the program took the shell's terminal")
             brought_back(master, slave)
@@ -609,7 +609,7 @@ def stopped_before_the_settings_are_read(proc, master, slave, before, command):
     changed_during_the_wait(slave)
     os.write(master, b"bg\r")
     until_prompt(master)
-    wait_until_stopped(proc, "continued in the background")
+    wait_until_stopped(master, "continued in the background")
     termios.tcsetattr(slave, termios.TCSANOW, shell_settings)
     brought_back(master, slave)
     os.write(master, b"k")
