@@ -394,11 +394,16 @@ def wait_until_asleep(shell, why):
         time.sleep(0.02)
 
 
-def wait_until_stopped(master, why):
-    """Continued in the background, the job stops as soon as it reads the terminal: the shell's
-    jobs say Stopped, and its fg will send SIGCONT. (A shell that has not yet seen the stop
-    thinks the job runs, and its fg sends none.)"""
+def wait_until_stopped(shell, master, why):
+    """Continued in the background, the job stops as soon as it would read the terminal, with
+    nothing typed: /proc says it is stopped. Then the shell's jobs say Stopped, and its fg will
+    send SIGCONT. (A shell that has not yet seen the stop thinks the job runs, and its fg sends
+    none; and a line typed at the shell would wake a program that waits in poll.)"""
     deadline = time.monotonic() + TIMEOUT
+    while [state for parent, state in processes().values() if parent == shell.pid] != ["T"]:
+        if time.monotonic() > deadline:
+            raise Failure(f"{why}, the job did not stop")
+        time.sleep(0.02)
     while True:
         os.write(master, b"jobs\r")
         seen = read_until(master, SHELL_PROMPT, b"", anywhere=True)
@@ -478,7 +483,7 @@ def backgrounded_under_job_control(proc, master, slave, before, command):
     until_prompt(master)
     os.write(master, b"bg\r")
     until_prompt(master)
-    wait_until_stopped(master, "continued in the background")
+    wait_until_stopped(proc, master, "continued in the background")
     if termios.tcgetattr(slave) != shell_settings:
         raise Failure("continued in the background, the program took the shell's terminal")
     brought_back_and_ended(proc, master, slave, shell_settings)
@@ -583,7 +588,7 @@ def backgrounded_in_poll(proc, master, slave, before, command):
             until_prompt(master)
             os.write(master, b"bg\r")
             until_prompt(master)
-            wait_until_stopped(master, "continued in the background")
+            wait_until_stopped(proc, master, "continued in the background")
             if termios.tcgetattr(slave) != shell_settings:
                 raise Failure("continued in the background, the program took the shell's terminal")
             brought_back(master, slave)
@@ -609,7 +614,7 @@ def stopped_before_the_settings_are_read(proc, master, slave, before, command):
     changed_during_the_wait(slave)
     os.write(master, b"bg\r")
     until_prompt(master)
-    wait_until_stopped(master, "continued in the background")
+    wait_until_stopped(proc, master, "continued in the background")
     termios.tcsetattr(slave, termios.TCSANOW, shell_settings)
     brought_back(master, slave)
     os.write(master, b"k")
