@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string_view>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -55,6 +56,8 @@ volatile sig_atomic_t request_shown = 0;
 // Set while a stop is raised, and whether it was continued from.
 volatile sig_atomic_t stopping = 0;
 volatile sig_atomic_t continued = 0;
+// Counts every SIGCONT handled: a wait for a descriptor that began before one is not made.
+volatile sig_atomic_t continues = 0;
 
 // The terminal's settings and the flag that records them change together, with every signal
 // held off meanwhile: a handler that came between the two would leave a stopped program's key
@@ -120,19 +123,27 @@ void leave_key_mode(bool discard_input)
 // After a failed read or write, whether to make it again: at once if it was interrupted, and
 // once the descriptor is ready if it could not go on yet. A descriptor may come with O_NONBLOCK
 // set on a file description that it shares with other programs, so the flag is left alone and
-// "not yet" is waited out here. A signal in poll (a stop, then bg) makes the call again: from
-// the background it then brings SIGTTIN, and the program stops, as a blocking read would,
-// rather than wait in poll, where no fg would bring it back.
-bool may_retry(int descriptor, short events)
+// "not yet" is waited out here. A stop and a continue since the call (Ctrl-Z, then bg) make it
+// again at once, and so does a signal during the wait, which lets no signal in but there: from
+// the background the call then brings SIGTTIN, and the program stops as a blocking read would,
+// rather than wait where no fg would bring it back.
+bool may_retry(int descriptor, bool for_input, sig_atomic_t continues_before)
 {
     int error = errno;
     if (error == EINTR)
         return true;
     if (error != EAGAIN && error != EWOULDBLOCK)
         return false;
-    pollfd ready = {descriptor, events, 0};
-    int got = poll(&ready, 1, -1);
-    bool interrupted = got < 0 && errno == EINTR;
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(descriptor, &ready);
+    sigset_t before = hold_signals();
+    int got = -1;
+    if (continues == continues_before)
+        got = pselect(descriptor + 1, for_input ? &ready : nullptr, for_input ? nullptr : &ready,
+                      nullptr, nullptr, &before);
+    bool interrupted = got < 0 && (continues != continues_before || errno == EINTR);
+    release_signals(before);
     errno = error;
     return got > 0 || interrupted;
 }
@@ -141,8 +152,9 @@ bool may_retry(int descriptor, short events)
 std::ptrdiff_t read_input(char *buffer, std::size_t size)
 {
     for (;;) {
+        sig_atomic_t continues_before = continues;
         ssize_t got = read(STDIN_FILENO, buffer, size);
-        if (got >= 0 || !may_retry(STDIN_FILENO, POLLIN))
+        if (got >= 0 || !may_retry(STDIN_FILENO, true, continues_before))
             return got;
     }
 }
@@ -150,8 +162,9 @@ std::ptrdiff_t read_input(char *buffer, std::size_t size)
 std::ptrdiff_t write_output(const char *bytes, std::size_t size)
 {
     for (;;) {
+        sig_atomic_t continues_before = continues;
         ssize_t written = write(STDOUT_FILENO, bytes, size);
-        if (written >= 0 || !may_retry(STDOUT_FILENO, POLLOUT))
+        if (written >= 0 || !may_retry(STDOUT_FILENO, false, continues_before))
             return written;
     }
 }
@@ -227,6 +240,7 @@ void handle_signal(int signal_number)
 void handle_continue(int)
 {
     int saved_errno = errno;
+    continues = continues + 1;
     if (stopping) {
         continued = 1;
     } else if (awaiting_key && !owns_terminal()) {
@@ -259,12 +273,14 @@ void take_key()
 {
     char bytes[256];
     std::ptrdiff_t got;
+    sig_atomic_t continues_before;
     do {
         // Each read is made from key mode where it can be: a shell gives the terminal back with
         // no SIGCONT to a job that it thinks is running.
+        continues_before = continues;
         resume_key_wait();
         got = read(STDIN_FILENO, bytes, sizeof bytes);
-    } while (got < 0 && may_retry(STDIN_FILENO, POLLIN));
+    } while (got < 0 && may_retry(STDIN_FILENO, true, continues_before));
     awaiting_key = 0;
     if (in_key_mode) {
         pollfd more = {STDIN_FILENO, POLLIN, 0};
