@@ -19,7 +19,9 @@ namespace {
 constexpr std::string_view CLEAR_SCREEN = "\033[H\033[2J\033[3J";
 constexpr std::string_view KEY_REQUEST = "Premere un tasto per continuare . . . ";
 // What comes within this time of the last byte is the same key, or a paste: a key's bytes may
-// come apart on a serial line or a slow link. A tenth of a second, as readline and kilo wait.
+// come apart on a serial line or a slow link. A tenth of a second, kilo's VTIME; readline's
+// key-sequence timeout waits the same way, by default for half a second. Waited in poll, not
+// with VTIME, which a non-blocking terminal would not wait for.
 constexpr int KEY_SETTLE_MS = 100;
 
 // The catchable signals whose default action ends the program: each of them, caught at the key
