@@ -378,16 +378,17 @@ def processes():
     return found
 
 
-def wait_until_asleep(shell, why):
-    """Until the shell's last descendant (the program, under setsid's fork) sleeps: between the
-    key request and its read the program makes no call that sleeps."""
+def wait_until_asleep(proc, why):
+    """Until proc's last descendant, or proc itself (the program, under a shell and setsid's
+    fork, or alone), sleeps: between the key request and its read the program makes no call
+    that sleeps."""
     deadline = time.monotonic() + TIMEOUT
     while True:
         found = processes()
-        last = shell.pid
+        last = proc.pid
         while children := [pid for pid, (parent, _) in found.items() if parent == last]:
             last = children[0]
-        if last != shell.pid and found[last][1] == "S":
+        if found.get(last, (0, ""))[1] == "S":
             return
         if time.monotonic() > deadline:
             raise Failure(f"{why}, the program never waited")
@@ -644,6 +645,25 @@ def another_sessions_terminal(ending):
     return case
 
 
+def terminal_of_no_session(proc, master, slave, before, other):
+    """Standard input a terminal that is no session's, the program's own being another: the
+    wait reads a line there, with its settings as they are."""
+    other_master, other_slave = other
+    other_before = termios.tcgetattr(other_slave)
+    os.write(other_master, b"Zebra\rn\r")
+    read_until(master, on_screen(KEY_REQUEST), b"", anywhere=True)
+    wait_until_asleep(proc, "at the key request")
+    check_settings_back(other_slave, other_before)
+    os.write(other_master, b"k")
+    read_until(other_master, b"k", b"")
+    check_settings_back(other_slave, other_before)
+    os.write(other_master, b"\r")
+    status = wait_for_end(proc)
+    if status != 0:
+        raise Failure(f"exit status {status}, expected 0")
+    check_settings_back(other_slave, other_before)
+
+
 def foreground_group(proc):
     """The terminal's foreground process group, as the shell's own entry in /proc says it."""
     with open(f"/proc/{proc.pid}/stat") as stat:
@@ -757,6 +777,7 @@ CASES = [
     ("terminal_settings_unreadable", line_ends_a_wait_without_key_mode,
      {"shim": "tcgetattr-fails"}),
     ("key_mode_refused", line_ends_a_wait_without_key_mode, {"shim": "tcsetattr-fails"}),
+    ("input_from_a_terminal_of_no_session", terminal_of_no_session, {"other_input": True}),
     ("errno_kept_by_the_handler", errno_kept_by_the_handler,
      {"shim": "tcsetattr-fails+stop-after-failed-read", "nonblocking": True}),
     # Under job control.
@@ -837,6 +858,11 @@ def try_case(command, shim, case, options, attempts_left):
         os.close(write_end)
         options["stdin"] = read_end
         opened.append(read_end)
+    if options.pop("other_input", False):
+        other_master, other_slave = os.openpty()
+        options["stdin"] = other_slave
+        extra["other"] = (other_master, other_slave)
+        opened += [other_master, other_slave]
     if options.pop("stdout_pipe", False):
         read_end, write_end = os.pipe()
         options["stdout"] = write_end
