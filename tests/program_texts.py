@@ -10,5 +10,5 @@ REPEAT = b"\n\n\tVuoi ripetere il programma ? <s / n> "
 CLOSING = b"\n\n\t\t\t   programma terminato\n\n"
 
 # On a terminal only.
-CLEAR_SCREEN = b"\x1b[H\x1b[2J"
+CLEAR_SCREEN = b"\x1b[H\x1b[2J\x1b[3J"
 KEY_REQUEST = b"Premere un tasto per continuare . . . "

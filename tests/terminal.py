@@ -5,8 +5,9 @@ Usage: terminal.py PROGRAM SHIM [RUNNER ...]   (SHIM: the library that terminal_
        RUNNER: qemu-user, with its options)
 
 The clear comes before each title and before the closing line; each text is on the screen
-before the program waits; at the end it waits for one key, unechoed, and whatever ends the
-wait, a key or a signal, the terminal's settings are left as they were.
+before the program waits; at the end it waits for one key, unechoed, takes it whole and leaves
+nothing of it, or of a paste, for the shell; and whatever ends the wait, a key or a signal, the
+terminal's settings are left as they were when the program last entered key mode.
 """
 
 import fcntl
@@ -17,6 +18,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 
@@ -34,6 +36,10 @@ def on_screen(text):
 
 class Failure(Exception):
     pass
+
+
+class Inconclusive(Exception):
+    """The test itself was too slow to make the moment it wanted; the case is run again."""
 
 
 def start(argv, term="xterm", min_0=False, env=None, ignored=(), blocked=(), nonblocking=False,
@@ -67,10 +73,11 @@ def start(argv, term="xterm", min_0=False, env=None, ignored=(), blocked=(), non
     return proc, master, slave
 
 
-def read_until(master, wanted, seen):
-    """Reads the screen until it ends with wanted; returns all that was read."""
+def read_until(master, wanted, seen, anywhere=False):
+    """Reads the screen until it ends with wanted (or, anywhere, holds it); returns all that was
+    read."""
     deadline = time.monotonic() + TIMEOUT
-    while not seen.endswith(wanted):
+    while not (wanted in seen if anywhere else seen.endswith(wanted)):
         left = deadline - time.monotonic()
         if left <= 0 or not select.select([master], [], [], left)[0]:
             raise Failure(f"waited for {wanted!r}; the screen ends with {seen[-200:]!r}")
@@ -187,13 +194,44 @@ def whole_key_taken(keys):
         play_to_key_wait(proc, master)
         wait_for_settings(slave, in_key_mode, "one-key mode")
         os.write(master, keys)
-        status = wait_for_end(proc)
-        if status != 0:
-            raise Failure(f"exit status {status}, expected 0")
-        left = pending_input(slave)
-        if left:
-            raise Failure(f"{left} of the key's {len(keys)} bytes were left for the shell")
-        check_settings_back(slave, before)
+        ended_with_all_taken(proc, master, slave, before, len(keys))
+
+    return case
+
+
+def ended_with_all_taken(proc, master, slave, before, size):
+    status = wait_for_end(proc)
+    if status != 0:
+        raise Failure(f"exit status {status}, expected 0")
+    read_until(master, on_screen(b"\n"), b"")
+    left = pending_input(slave)
+    if left:
+        raise Failure(f"{left} of the {size} bytes typed were left for the shell")
+    check_settings_back(slave, before)
+
+
+GAP = 0.02
+# The program waits a tenth of a second for the rest of a key; a gap that the test's own
+# scheduling made wider than this proves nothing.
+WIDEST_GAP = 0.08
+
+
+def key_in_pieces(pieces):
+    """A key whose bytes come apart, GAP apart, as on a serial line or a slow ssh link, is
+    taken whole."""
+    def case(proc, master, slave, before):
+        play_to_key_wait(proc, master)
+        wait_for_settings(slave, in_key_mode, "one-key mode")
+        widest = 0
+        for number, piece in enumerate(pieces):
+            if number:
+                time.sleep(GAP)
+                widest = max(widest, time.monotonic() - last)
+            os.write(master, piece)
+            last = time.monotonic()
+        if widest > WIDEST_GAP:
+            raise Inconclusive(f"the pieces came {widest:.3f} s apart")
+        ended_with_all_taken(proc, master, slave, before, sum(map(len, pieces)))
 
     return case
 
@@ -297,7 +335,8 @@ SHELL_PROMPT = b"READY> "
 
 
 def until_prompt(master):
-    read_until(master, SHELL_PROMPT, b"")
+    # Anywhere: dash may say that it turns a non-blocking terminal back after its prompt.
+    read_until(master, SHELL_PROMPT, b"", anywhere=True)
 
 
 def wait_for_settings(slave, wanted, what):
@@ -326,11 +365,70 @@ def to_key_wait_from_the_shell(master, slave, command):
     wait_for_settings(slave, in_key_mode, "one-key mode")
 
 
-def brought_back_and_ended(proc, master, slave, shell_settings):
-    """fg: the wait is one key, unechoed, again; the key ends the program with the shell's
-    settings as they were; then the shell ends."""
+def processes():
+    """Each process's parent and state, as /proc says them (S: asleep, T: stopped)."""
+    found = {}
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        found[int(entry)] = (int(fields[1]), fields[0])
+    return found
+
+
+def wait_until_asleep(proc, why):
+    """Until proc's last descendant, or proc itself (the program, under a shell and setsid's
+    fork, or alone), sleeps: between the key request and its read the program makes no call
+    that sleeps."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        found = processes()
+        last = proc.pid
+        while children := [pid for pid, (parent, _) in found.items() if parent == last]:
+            last = children[0]
+        if found.get(last, (0, ""))[1] == "S":
+            return
+        if time.monotonic() > deadline:
+            raise Failure(f"{why}, the program never waited")
+        time.sleep(0.02)
+
+
+def wait_until_stopped(shell, master, why):
+    """Continued in the background, the job stops as soon as it would read the terminal, with
+    nothing typed: /proc says it is stopped. Then the shell's jobs say Stopped, and its fg will
+    send SIGCONT. (A shell that has not yet seen the stop thinks the job runs, and its fg sends
+    none; and a line typed at the shell would wake a program that waits in poll.)"""
+    deadline = time.monotonic() + TIMEOUT
+    while [state for parent, state in processes().values() if parent == shell.pid] != ["T"]:
+        if time.monotonic() > deadline:
+            raise Failure(f"{why}, the job did not stop")
+        time.sleep(0.02)
+    while True:
+        os.write(master, b"jobs\r")
+        seen = read_until(master, SHELL_PROMPT, b"", anywhere=True)
+        if b"Stopped" in seen:
+            return
+        if time.monotonic() > deadline:
+            raise Failure(f"{why}, the job did not stop: {seen[-200:]!r}")
+        time.sleep(0.05)
+
+
+def brought_back(master, slave):
+    """fg: the key is asked for again, below the shell's job line, and the wait is one key,
+    unechoed, again."""
     os.write(master, b"fg\r")
+    seen = read_until(master, on_screen(KEY_REQUEST), b"")
+    if seen.count(KEY_REQUEST) != 1:
+        raise Failure(f"the key request shown more than once after fg: {seen!r}")
     wait_for_settings(slave, in_key_mode, "one-key mode again after fg")
+
+
+def brought_back_and_ended(proc, master, slave, shell_settings):
+    """fg, and the key ends the program with the shell's settings as they were; then the shell
+    ends."""
+    brought_back(master, slave)
     os.write(master, b"k")
     until_prompt(master)
     check_settings_back(slave, shell_settings)
@@ -352,8 +450,7 @@ def stopped_under_job_control(proc, master, slave, before, command):
         until_prompt(master)
         if termios.tcgetattr(slave) != shell_settings:
             raise Failure("stopped at the key wait, the program left its settings to the shell")
-        os.write(master, b"fg\r")
-        wait_for_settings(slave, in_key_mode, "one-key mode again after fg")
+        brought_back(master, slave)
     os.write(master, b"k")
     until_prompt(master)
     check_settings_back(slave, shell_settings)
@@ -361,12 +458,16 @@ def stopped_under_job_control(proc, master, slave, before, command):
     to_key_wait_from_the_shell(master, slave, command)
     # Output held, the key read (the settings are back), a stop while the last line waits to be
     # written, fg, output on.
-    os.write(master, b"\x13")
-    os.write(master, b"k")
-    wait_for_settings(slave, lambda now: now == shell_settings, "its settings back after the key")
-    for keys in (b"\x1a", b"fg\r", b"\x11"):
-        os.write(master, keys)
-        time.sleep(0.3)
+    termios.tcflow(slave, termios.TCOOFF)
+    try:
+        os.write(master, b"k")
+        wait_for_settings(slave, lambda now: now == shell_settings,
+                          "its settings back after the key")
+        for keys in (b"\x1a", b"fg\r"):
+            os.write(master, keys)
+            time.sleep(0.3)
+    finally:
+        termios.tcflow(slave, termios.TCOON)
     until_prompt(master)
     check_settings_back(slave, shell_settings)
     os.write(master, b"exit\r")
@@ -383,7 +484,7 @@ def backgrounded_under_job_control(proc, master, slave, before, command):
     until_prompt(master)
     os.write(master, b"bg\r")
     until_prompt(master)
-    time.sleep(0.5)
+    wait_until_stopped(proc, master, "continued in the background")
     if termios.tcgetattr(slave) != shell_settings:
         raise Failure("continued in the background, the program took the shell's terminal")
     brought_back_and_ended(proc, master, slave, shell_settings)
@@ -406,23 +507,191 @@ def stopped_as_key_mode_begins(proc, master, slave, before, command):
 
 
 def ctrl_c_after_the_key(proc, master, slave, before):
-    """Once the key is read, the signals are no longer held: with output stopped (Ctrl-S) the
-    last line waits to be written, and Ctrl-C then ends the program as it would any other."""
+    """Once the key is read, the signals are no longer held: with output stopped the last line
+    waits to be written, and Ctrl-C then ends the program as it would any other. (Ctrl-S is a
+    key at the wait, so the output is stopped as a modem would stop it.)"""
     play_to_key_wait(proc, master)
     wait_for_settings(slave, in_key_mode, "one-key mode")
-    os.write(master, b"\x13")
-    os.write(master, b"k")
-    wait_for_settings(slave, lambda now: now == before, "its settings back after the key")
-    time.sleep(0.2)
-    os.write(master, b"\x03")
+    termios.tcflow(slave, termios.TCOOFF)
     try:
+        os.write(master, b"k")
+        wait_for_settings(slave, lambda now: now == before, "its settings back after the key")
+        os.write(master, b"\x03")
         status = proc.wait(2)
     except subprocess.TimeoutExpired:
-        os.write(master, b"\x11")
         raise Failure("Ctrl-C after the key did not end the program")
+    finally:
+        termios.tcflow(slave, termios.TCOON)
     if status != -signal.SIGINT:
         raise Failure(f"status {status}, expected death by SIGINT")
     check_settings_back(slave, before)
+
+
+def shell_is_through(master):
+    """Waits until the shell has run all that it read before a command of the test's own."""
+    os.write(master, b'echo MA""RK\r')
+    seen = read_until(master, b"MARK\r\n", b"", anywhere=True)
+    read_until(master, SHELL_PROMPT, seen[seen.index(b"MARK\r\n"):], anywhere=True)
+
+
+PASTE = b"abcdefghij " * 6 + b"\r" + b"touch %s\r"
+
+
+def paste_at_key_wait(proc, master, slave, before, command):
+    """Two lines pasted at the key request, the second a command: the paste is thrown away,
+    and the shell runs none of it."""
+    until_prompt(master)
+    with tempfile.TemporaryDirectory() as directory:
+        ran = os.path.join(directory, "ran-by-the-shell")
+        to_key_wait_from_the_shell(master, slave, command)
+        os.write(master, PASTE % ran.encode())
+        until_prompt(master)
+        shell_is_through(master)
+        if os.path.exists(ran):
+            raise Failure("a command pasted at the key wait was run by the shell")
+
+
+STTY_WHILE_STOPPED = b"stty erase '^H' -ixon tostop\r"
+
+
+def settings_changed_while_stopped(proc, master, slave, before, command):
+    """stty while the program is stopped at the key wait, then fg and a key: the change is kept,
+    since the settings put back are those read as key mode was last entered."""
+    until_prompt(master)
+    to_key_wait_from_the_shell(master, slave, command)
+    os.write(master, b"\x1a")
+    until_prompt(master)
+    os.write(master, STTY_WHILE_STOPPED)
+    until_prompt(master)
+    changed = termios.tcgetattr(slave)
+    if (changed[6][termios.VERASE] != b"\x08" or changed[0] & termios.IXON
+            or not changed[3] & termios.TOSTOP):
+        raise Failure(f"stty did not change the settings: {changed}")
+    brought_back(master, slave)
+    os.write(master, b"k")
+    until_prompt(master)
+    check_settings_back(slave, changed)
+
+
+RUNS = 8
+
+
+def backgrounded_in_poll(proc, master, slave, before, command):
+    """On a non-blocking terminal the wait is in poll, which brings no SIGTTIN in the
+    background: Ctrl-Z, bg and fg must still bring key mode back, and the key request, every
+    time."""
+    until_prompt(master)
+    shell_settings = termios.tcgetattr(slave)
+    for run in range(RUNS):
+        try:
+            to_key_wait_from_the_shell(master, slave, command)
+            os.write(master, b"\x1a")
+            until_prompt(master)
+            os.write(master, b"bg\r")
+            until_prompt(master)
+            wait_until_stopped(proc, master, "continued in the background")
+            if termios.tcgetattr(slave) != shell_settings:
+                raise Failure("continued in the background, the program took the shell's terminal")
+            brought_back(master, slave)
+            os.write(master, b"k")
+            until_prompt(master)
+            check_settings_back(slave, shell_settings)
+        except Failure as failure:
+            raise Failure(f"run {run + 1} of {RUNS}: {failure}")
+
+
+def stopped_before_the_settings_are_read(proc, master, slave, before, command):
+    """Stopped after the key request, before the settings are read (the shim stops it there),
+    then bg while a shell's line editor holds the terminal with settings of its own (the test
+    plays the editor): the program must not take those for the terminal's, and put them back
+    at the end, after fg."""
+    until_prompt(master)
+    shell_settings = termios.tcgetattr(slave)
+    to_repeat_question_from_the_shell(master, command)
+    os.write(master, b"n\r")
+    seen = read_until(master, SHELL_PROMPT, b"")
+    if on_screen(KEY_REQUEST) not in seen:
+        raise Failure(f"no key request before the stop: {seen[-200:]!r}")
+    changed_during_the_wait(slave)
+    os.write(master, b"bg\r")
+    until_prompt(master)
+    wait_until_stopped(proc, master, "continued in the background")
+    termios.tcsetattr(slave, termios.TCSANOW, shell_settings)
+    brought_back(master, slave)
+    os.write(master, b"k")
+    until_prompt(master)
+    check_settings_back(slave, shell_settings)
+
+
+def another_sessions_terminal(ending):
+    """setsid -w at a prompt: the terminal is the shell's job's, not the program's. The wait
+    reads a line with the terminal as it is, and never changes its settings; Ctrl-C ends
+    setsid, not the program, and gives the shell its terminal as it was."""
+    def case(proc, master, slave, before, command):
+        until_prompt(master)
+        shell_settings = termios.tcgetattr(slave)
+        to_repeat_question_from_the_shell(master, command)
+        os.write(master, b"n\r")
+        seen = read_until(master, on_screen(KEY_REQUEST), b"")
+        wait_until_asleep(proc, "at the key request")
+        check_settings_back(slave, shell_settings)
+        os.write(master, b"k")
+        read_until(master, b"k", seen)
+        check_settings_back(slave, shell_settings)
+        os.write(master, ending)
+        until_prompt(master)
+        check_settings_back(slave, shell_settings)
+
+    return case
+
+
+def terminal_of_no_session(proc, master, slave, before, other):
+    """Standard input a terminal that is no session's, the program's own being another: the
+    wait reads a line there, with its settings as they are."""
+    other_master, other_slave = other
+    other_before = termios.tcgetattr(other_slave)
+    os.write(other_master, b"Zebra\rn\r")
+    read_until(master, on_screen(KEY_REQUEST), b"", anywhere=True)
+    wait_until_asleep(proc, "at the key request")
+    check_settings_back(other_slave, other_before)
+    os.write(other_master, b"k")
+    read_until(other_master, b"k", b"")
+    check_settings_back(other_slave, other_before)
+    os.write(other_master, b"\r")
+    status = wait_for_end(proc)
+    if status != 0:
+        raise Failure(f"exit status {status}, expected 0")
+    check_settings_back(other_slave, other_before)
+
+
+def foreground_group(proc):
+    """The terminal's foreground process group, as the shell's own entry in /proc says it."""
+    with open(f"/proc/{proc.pid}/stat") as stat:
+        return int(stat.read().rsplit(")", 1)[1].split()[5])
+
+
+def under_nohup(example, status, playing):
+    """The README's nohup examples, typed at a shell: status is what the shell then shows."""
+    def case(proc, master, slave, before, command):
+        until_prompt(master)
+        shell_settings = termios.tcgetattr(slave)
+        with tempfile.TemporaryDirectory() as directory:
+            line = f"cd {directory} && {example.format(command)}; echo STATUS=$?"
+            if playing:
+                to_key_wait_from_the_shell(master, slave, line)
+                os.killpg(foreground_group(proc), signal.SIGHUP)
+                os.write(master, b"k")
+            else:
+                os.write(master, line.encode() + b"\r")
+            read_until(master, f"\r\nSTATUS={status}\r\n".encode() + SHELL_PROMPT, b"",
+                       anywhere=True)
+            with open(os.path.join(directory, "nohup.out"), "rb") as output:
+                written = output.read()
+        if not playing and not written.endswith(b"bubble-sort: Bad file descriptor\n"):
+            raise Failure(f"nohup.out ends with {written[-100:]!r}")
+        check_settings_back(slave, shell_settings)
+
+    return case
 
 
 SESSION = b"Zebra\nn\n"
@@ -478,6 +747,14 @@ CASES = [
     ("screen_piped_away", screen_piped_away, {"stdout_pipe": True}),
     ("arrow_key_taken_whole", whole_key_taken(b"\x1b[A"), {}),
     ("utf8_letter_taken_whole", whole_key_taken("è".encode()), {}),
+    ("paste_thrown_away", whole_key_taken(b"parole incollate " * 20 + b"\r" * 3), {}),
+    ("ctrl_s_is_a_key", whole_key_taken(b"\x13"), {}),
+    ("ctrl_q_is_a_key", whole_key_taken(b"\x11"), {}),
+    # A key's bytes that come apart, as on a serial line.
+    ("arrow_key_in_two_pieces", key_in_pieces([b"\x1b", b"[A"]), {}),
+    ("arrow_key_in_three_pieces", key_in_pieces([b"\x1b", b"[", b"A"]), {}),
+    ("function_key_in_pieces", key_in_pieces([b"\x1b", b"[1", b"5~"]), {}),
+    ("utf8_letter_in_pieces", key_in_pieces([b"\xc3", b"\xa8"]), {}),
     # Signals at the key wait: those that end a program put the terminal back first.
     ("ctrl_c_at_key_wait", ended_by(signal.SIGINT, typed(b"\x03")), {}),
     ("ctrl_backslash_at_key_wait", ended_by(signal.SIGQUIT, typed(b"\x1c")), {}),
@@ -500,6 +777,7 @@ CASES = [
     ("terminal_settings_unreadable", line_ends_a_wait_without_key_mode,
      {"shim": "tcgetattr-fails"}),
     ("key_mode_refused", line_ends_a_wait_without_key_mode, {"shim": "tcsetattr-fails"}),
+    ("input_from_a_terminal_of_no_session", terminal_of_no_session, {"other_input": True}),
     ("errno_kept_by_the_handler", errno_kept_by_the_handler,
      {"shim": "tcsetattr-fails+stop-after-failed-read", "nonblocking": True}),
     # Under job control.
@@ -507,7 +785,36 @@ CASES = [
     ("bg_at_key_wait_under_job_control", backgrounded_under_job_control, {"shell": True}),
     ("stopped_as_key_mode_begins", stopped_as_key_mode_begins,
      {"shell": True, "shim": "stop-in-key-mode"}),
+] + [
+    (f"{name}_under_{shell}", case, dict(options, shell=shell))
+    for name, case, options, shells in [
+        ("paste_at_key_wait", paste_at_key_wait, {}, ["dash", "bash"]),
+        ("stty_while_stopped_kept", settings_changed_while_stopped, {},
+         ["dash", "bash_noediting"]),
+        ("non_blocking_bg_and_fg", backgrounded_in_poll, {"shim": "nonblocking-input"},
+         ["dash", "bash_noediting"]),
+        ("stopped_before_the_settings_are_read", stopped_before_the_settings_are_read,
+         {"shim": "stop-before-settings-read"}, ["dash"]),
+        ("setsid_ended_by_enter", another_sessions_terminal(b"\r"), {"prefix": "setsid -w"},
+         ["dash"]),
+        ("setsid_ended_by_ctrl_c", another_sessions_terminal(b"\x03"), {"prefix": "setsid -w"},
+         ["dash"]),
+        ("nohup_at_a_terminal", under_nohup("nohup {}", 1, playing=False), {}, ["dash"]),
+        ("nohup_given_the_terminal",
+         under_nohup("nohup sh -c 'exec {} < /dev/tty > /dev/tty'", 0, playing=True), {},
+         ["dash"]),
+    ]
+    for shell in shells
 ]
+
+# Interactive shells, with no start-up files of their own. dash keeps no terminal settings of
+# its own for a stopped job, unlike bash, so what the terminal holds while the program is
+# stopped is what the program left there; bash's line editor holds the terminal at its prompt.
+SHELLS = {
+    "dash": ["dash", "-i"],
+    "bash": ["bash", "--norc", "--noprofile", "-i"],
+    "bash_noediting": ["bash", "--norc", "--noprofile", "--noediting", "-i"],
+}
 
 
 def shim_environment(shim, mode, emulated):
@@ -519,7 +826,15 @@ def shim_environment(shim, mode, emulated):
     return {"LD_PRELOAD": shim, "BUBBLE_SORT_SHIM": mode, "ASAN_OPTIONS": asan}
 
 
-def run_case(command, shim, case, options):
+def run_case(command, shim, case, options, attempts_left=2):
+    failures = try_case(command, shim, case, options, attempts_left)
+    if failures is None:
+        return run_case(command, shim, case, options, attempts_left - 1)
+    return failures
+
+
+def try_case(command, shim, case, options, attempts_left):
+    """The case's failures, or None where it was inconclusive and may be run again."""
     options = dict(options)
     argv = list(command)
     extra = {}
@@ -528,12 +843,13 @@ def run_case(command, shim, case, options):
     if "shim" in options:
         environment = shim_environment(os.path.abspath(shim), options.pop("shim"),
                                        emulated=len(command) > 1)
-    if options.pop("shell", False):
-        # dash keeps no terminal settings of its own for a stopped job, unlike bash, so what
-        # the terminal holds while the program is stopped is what the program left there.
-        line = " ".join([f"{name}='{value}'" for name, value in environment.items()] + argv)
-        argv = ["dash", "-i"]
-        environment = {"PS1": SHELL_PROMPT.decode(), "ENV": ""}
+    shell = options.pop("shell", None)
+    prefix = options.pop("prefix", None)
+    if shell:
+        line = " ".join([f"{name}='{value}'" for name, value in environment.items()]
+                        + ([prefix] if prefix else []) + argv)
+        argv = SHELLS["dash" if shell is True else shell]
+        environment = {"PS1": SHELL_PROMPT.decode(), "ENV": "", "HISTFILE": "/dev/null"}
         extra["command"] = line
     options["env"] = environment
     if "stdin_bytes" in options:
@@ -542,6 +858,11 @@ def run_case(command, shim, case, options):
         os.close(write_end)
         options["stdin"] = read_end
         opened.append(read_end)
+    if options.pop("other_input", False):
+        other_master, other_slave = os.openpty()
+        options["stdin"] = other_slave
+        extra["other"] = (other_master, other_slave)
+        opened += [other_master, other_slave]
     if options.pop("stdout_pipe", False):
         read_end, write_end = os.pipe()
         options["stdout"] = write_end
@@ -556,6 +877,10 @@ def run_case(command, shim, case, options):
         return []
     except Failure as failure:
         return [failure]
+    except Inconclusive as inconclusive:
+        if attempts_left == 0:
+            return [Failure(f"inconclusive every time: {inconclusive}")]
+        return None
     finally:
         if proc.poll() is None:
             proc.kill()

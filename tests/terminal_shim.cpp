@@ -6,13 +6,18 @@
 //   stop-in-key-mode       SIGTSTP comes as soon as key mode is entered, from inside the call
 //                          that enters it;
 //   stop-after-failed-read SIGTSTP comes after every read of standard input that fails, before
-//                          the program can look at errno.
+//                          the program can look at errno;
+//   stop-before-settings-read SIGTSTP comes as the terminal's settings are first read, before
+//                          the call reads them;
+//   nonblocking-input      standard input gets O_NONBLOCK as the program starts, on the file
+//                          description that it shares with the shell.
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,15 +34,26 @@ bool enters_key_mode(const termios *settings)
     return (settings->c_lflag & ICANON) == 0;
 }
 
+[[gnu::constructor]] void set_input_non_blocking()
+{
+    if (shim_is("nonblocking-input"))
+        fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+}
+
 } // namespace
 
 extern "C" int tcgetattr(int descriptor, termios *settings)
 {
     using real_function = int (*)(int, termios *);
     static auto real = reinterpret_cast<real_function>(dlsym(RTLD_NEXT, "tcgetattr"));
+    static bool stopped = false;
     if (shim_is("tcgetattr-fails")) {
         errno = EIO;
         return -1;
+    }
+    if (shim_is("stop-before-settings-read") && !stopped) {
+        stopped = true;
+        raise(SIGTSTP);
     }
     return real(descriptor, settings);
 }
