@@ -1,20 +1,28 @@
 #!/usr/bin/env node
-// Plays the page in headless Chromium, served from 127.0.0.1, as a learner would, and checks
-// the screen that xterm.js shows and the bytes that the program wrote.
+// Plays the page as a learner would, in headless Chromium and in Firefox, from a server on
+// 127.0.0.1 that sends a strict Content-Security-Policy and from file://, and checks the screen
+// that xterm.js shows and the bytes that the program wrote.
 //
-// Usage: web_test.js WEB_DIRECTORY TRANSCRIPTS_PY   (NODE_PATH: where npm put puppeteer-core)
+// Usage: web_test.js BROWSER WEB_DIRECTORY TRANSCRIPTS_PY [CASE...]
+//        (BROWSER chromium or firefox; NODE_PATH: where npm put puppeteer-core)
 "use strict";
 
 const fs = require("fs");
 const http = require("http");
+const os = require("os");
 const path = require("path");
+const zlib = require("zlib");
 const { execFileSync } = require("child_process");
 const puppeteer = require("puppeteer-core");
 
-const [webDirectory, transcripts] = process.argv.slice(2);
-const CLEAR = "\x1b[H\x1b[2J";
+const [browserName, webDirectory, transcripts, ...onlyCases] = process.argv.slice(2);
+const SINGLE_FILE = path.join(webDirectory, "..", "bubble-sort.html");
+const CLEAR = "\x1b[H\x1b[2J\x1b[3J";
 const KEY_REQUEST = "Premere un tasto per continuare . . . ";
+const FAILED = "Impossibile avviare il programma";
 const TIMEOUT = 20000;
+// What the page needs of a host, and no more: the README names it.
+const POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
 
 // The table of piped sessions, as a POSIX terminal session shows it: the clears and the key
 // request are there. Only inputs that can be typed (UTF-8 text) are taken.
@@ -31,7 +39,7 @@ for name, stdin, pieces in t.CASES:
         typed = stdin.decode("utf-8")
     except UnicodeDecodeError:
         continue
-    shown = b"".join(b"\\x1b[H\\x1b[2J" if p is t.CLEAR else
+    shown = b"".join(b"\\x1b[H\\x1b[2J\\x1b[3J" if p is t.CLEAR else
                      b"Premere un tasto per continuare . . . \\n" if p is t.PAUSE else p
                      for p in pieces)
     cases.append([name, typed, list(shown)])
@@ -41,23 +49,47 @@ print(json.dumps(cases))`;
     return JSON.parse(out);
 }
 
-function serve(directory) {
+// Serves the page's folder with the strict policy. missing: a file answered with 404; held: a
+// file whose answer waits until release() is called; altered: a file's contents given anew.
+function serve(directory, { missing = null, held = null, altered = {} } = {}) {
     const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-                    ".wasm": "application/wasm" };
+                    ".svg": "image/svg+xml" };
+    const requests = [];
+    let release;
+    const released = new Promise((resolve) => { release = resolve; });
     const server = http.createServer((request, response) => {
-        const name = path.join(directory, path.normalize(decodeURIComponent(
-            new URL(request.url, "http://127.0.0.1").pathname)).replace(/^\/+$/, "/index.html"));
-        fs.readFile(name.endsWith("/") ? name + "index.html" : name, (error, data) => {
-            if (error) {
+        const url = new URL(request.url, "http://127.0.0.1");
+        requests.push(url.pathname);
+        const file = url.pathname === "/" ? "index.html" : path.basename(url.pathname);
+        fs.readFile(path.join(directory, file), "utf8", async (error, text) => {
+            if (error || file === missing) {
                 response.writeHead(404);
                 response.end();
                 return;
             }
-            response.writeHead(200, { "Content-Type": types[path.extname(name)] || "text/plain" });
-            response.end(data);
+            if (file === held)
+                await released;
+            response.writeHead(200, { "Content-Type": types[path.extname(file)] || "text/plain",
+                                      "Content-Security-Policy": POLICY });
+            response.end(file in altered ? altered[file](text) : text);
         });
     });
-    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+    const sockets = new Set();
+    server.on("connection", (socket) => {
+        sockets.add(socket);
+        socket.on("close", () => sockets.delete(socket));
+    });
+    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        requests,
+        release,
+        // The network is gone: nothing answers any more.
+        close: () => new Promise((done) => {
+            server.close(done);
+            for (const socket of sockets)
+                socket.destroy();
+        }),
+    })));
 }
 
 class Failure extends Error {}
@@ -78,13 +110,13 @@ const screen = (page) => page.evaluate(() => {
     return lines.join("\n").replace(/\n+$/, "");
 });
 
-const written = (page) => page.evaluate(() => Array.from(window.bubbleSort.written()));
+const written = (page) => page.evaluate(() => Array.from(window.bubbleSortTap.written()));
 const writtenText = async (page) => Buffer.from(await written(page)).toString("latin1");
 const type = (page, data) => page.evaluate((d) => window.bubbleSortTerminal.input(d), data);
 
 async function writtenEndsWith(page, text) {
     await until(page, JSON.stringify(text.slice(-40)), (t) => {
-        const bytes = window.bubbleSort.written();
+        const bytes = window.bubbleSortTap.written();
         const tail = new TextDecoder("latin1").decode(bytes.subarray(bytes.length - t.length));
         return tail === t;
     }, text);
@@ -94,6 +126,8 @@ async function start(page, url) {
     await page.goto(url);
     await until(page, "the page", () => window.bubbleSort && window.bubbleSortTerminal);
     await writtenEndsWith(page, PROMPT);
+    if (!await page.$eval("#status", (status) => status.hidden))
+        throw new Failure("the loading notice stays after the first screen");
 }
 
 // The screen holds each text on a line of its own, in this order, the first on the first line
@@ -140,7 +174,7 @@ async function session(page, url) {
     await writtenEndsWith(page, KEY_REQUEST);
     expectScreen(await screen(page), ["programma terminato", KEY_REQUEST.trim()],
                  "the closing screen");
-    await page.screenshot({ path: path.join(webDirectory, "..", "web-closing.png") });
+    await page.screenshot({ path: path.join(webDirectory, "..", `web-closing-${browserName}.png`) });
     await type(page, "k");
     await until(page, "the end", () => !window.bubbleSort.running);
     if ((await screen(page)).includes(KEY_REQUEST + "k"))
@@ -162,17 +196,22 @@ async function tableOfSessions(page, url) {
         // a read with nothing left to take, Ctrl-D hands over a part line or ends the input.
         for (;;) {
             await until(page, "a read or the key wait", (request) => {
-                const bytes = window.bubbleSort.written();
+                const bytes = window.bubbleSortTap.written();
                 const tail = new TextDecoder("latin1").decode(
                     bytes.subarray(bytes.length - request.length));
-                return tail === request || window.bubbleSort.reading();
+                return tail === request || window.bubbleSort.reading() ||
+                    !window.bubbleSort.running;
             }, KEY_REQUEST);
-            if ((await writtenText(page)).endsWith(KEY_REQUEST))
+            if ((await writtenText(page)).endsWith(KEY_REQUEST) ||
+                !await page.evaluate(() => window.bubbleSort.running))
                 break;
             await type(page, "\x04");
         }
-        await writtenEndsWith(page, KEY_REQUEST);
-        await type(page, "k");
+        // A key typed ahead, as what follows the last line feed, ends the key wait itself.
+        if (await page.evaluate(() => window.bubbleSort.running)) {
+            await writtenEndsWith(page, KEY_REQUEST);
+            await type(page, "k");
+        }
         await until(page, "the end", () => !window.bubbleSort.running);
         const bytes = await written(page);
         if (Buffer.compare(Buffer.from(bytes), Buffer.from(expected)) !== 0)
@@ -211,42 +250,336 @@ async function pastedWord(page, url) {
         throw new Failure("the paste was not refused as too long");
 }
 
+// --- Where the page is opened, how it loads, and how it fails ---
+
+// The program's whole dialogue to its end, from a new start's title screen.
+async function playToEnd(page, word = "Zebra", sorted = "aberz") {
+    await type(page, `${word}\r`);
+    await writtenEndsWith(page, "<s / n> ");
+    expectScreen(await screen(page), [`riordinato = : ${sorted}`], `${word} sorted`);
+    await type(page, "n\r");
+    await writtenEndsWith(page, KEY_REQUEST);
+    await type(page, "k");
+    await until(page, "the end", () => !window.bubbleSort.running);
+}
+
+const pressAgain = async (page) => {
+    await page.click("#ended button");
+    await until(page, "a new start", (prompt) => {
+        const bytes = window.bubbleSortTap.written();
+        return window.bubbleSort.running && new TextDecoder("latin1").decode(
+            bytes.subarray(bytes.length - prompt.length)) === prompt;
+    }, PROMPT);
+};
+
+// Opened from disk as a teacher opens it, by its file:// URL, with no browser flags for it.
+const fromDisk = (file) => async (page, url, context) => {
+    await session(page, `file://${file}`);
+    await playToEnd(page);
+    const others = context.requests.filter((address) => !address.startsWith("file://") &&
+                                                       !address.startsWith("data:"));
+    if (others.length)
+        throw new Failure(`the page asked for more than its files: ${others.join(" ")}`);
+};
+
+// The single file asks for nothing else at all.
+async function singleFile(page, url, context) {
+    await fromDisk(SINGLE_FILE)(page, url, context);
+    const others = context.requests.filter((address) => address !== `file://${SINGLE_FILE}` &&
+                                                       !address.startsWith("data:"));
+    if (others.length)
+        throw new Failure(`the single file asked for: ${others.join(" ")}`);
+}
+
+// After one load the network may go: every new start uses the module compiled at the load.
+async function offline(page, url, context) {
+    const host = await context.serve();
+    await start(page, host.url);
+    await playToEnd(page);
+    const loaded = host.requests.length;
+    await pressAgain(page);
+    if (host.requests.length !== loaded)
+        throw new Failure(`a new start asked for ${host.requests.slice(loaded).join(" ")}`);
+    await playToEnd(page);
+    // Chromium has puppeteer's offline mode; over WebDriver BiDi Firefox has none, so every
+    // request the page makes from now on fails, as offline, and the server goes away too.
+    if (context.browser === "chromium") {
+        await page.setOfflineMode(true);
+    } else {
+        await page.setRequestInterception(true);
+        page.on("request", (request) => request.abort());
+    }
+    await host.close();
+    const asked = context.requests.length;
+    await pressAgain(page);
+    await playToEnd(page, "banana", "aaabnn");
+    await pressAgain(page);
+    expectScreen(await screen(page), TITLE_SCREEN, "the third start offline", true);
+    if (context.requests.length !== asked)
+        throw new Failure(`offline, a new start asked for ${context.requests.slice(asked).join(" ")}`);
+}
+
+// A PNG that Chromium or Firefox wrote: 8 bits a channel, RGB or RGBA, not interlaced.
+function decodePng(png) {
+    let at = 8;
+    const chunks = [];
+    let width, height, type;
+    while (at < png.length) {
+        const length = png.readUInt32BE(at);
+        const name = png.toString("latin1", at + 4, at + 8);
+        const data = png.subarray(at + 8, at + 8 + length);
+        if (name === "IHDR") {
+            [width, height] = [data.readUInt32BE(0), data.readUInt32BE(4)];
+            if (data[8] !== 8 || (data[9] !== 2 && data[9] !== 6) || data[12] !== 0)
+                throw new Failure(`a PNG of a kind this test does not read: ${data.toString("hex")}`);
+            type = data[9];
+        } else if (name === "IDAT") {
+            chunks.push(data);
+        }
+        at += 12 + length;
+    }
+    const raw = zlib.inflateSync(Buffer.concat(chunks));
+    const channels = type === 6 ? 4 : 3;
+    const stride = width * channels;
+    const pixels = Buffer.alloc(height * stride);
+    for (let y = 0; y < height; y++) {
+        const filter = raw[y * (stride + 1)];
+        for (let x = 0; x < stride; x++) {
+            const byte = raw[y * (stride + 1) + 1 + x];
+            const left = x >= channels ? pixels[y * stride + x - channels] : 0;
+            const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+            const corner = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+            const p = left + up - corner;
+            const [pa, pb, pc] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - corner)];
+            const paeth = pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
+            const predicted = [0, left, up, (left + up) >> 1, paeth][filter];
+            pixels[y * stride + x] = (byte + predicted) & 0xff;
+        }
+    }
+    return { width, height, channels, pixels };
+}
+
+// Under the strict policy the session plays and its text can be seen: the terminal's pixels are
+// not all of its background's colour.
+async function strictHost(page, url) {
+    await session(page, url);
+    await playToEnd(page);
+    const image = decodePng(Buffer.from(await (await page.$("#terminal")).screenshot()));
+    const { pixels, channels } = image;
+    const background = pixels.subarray(0, 3).join();
+    let text = 0;
+    for (let at = 0; at < pixels.length; at += channels) {
+        if (pixels.subarray(at, at + 3).join() !== background)
+            text++;
+    }
+    if (text < 500)
+        throw new Failure(`only ${text} pixels of the terminal differ from its background ${background}`);
+    console.log(`  ${text} of ${image.width}x${image.height} pixels are text`);
+}
+
+// Whatever keeps the program from starting, or stops it, the page says so in Italian, and typing
+// no longer looks like a working program.
+const FAILURES = [
+    ["the program's script missing", { missing: "bubble-sort.js" }, "bubble-sort.js"],
+    ["xterm.js missing", { missing: "xterm.js" }, "xterm.js"],
+    ["the module spoilt", { altered: { "bubble-sort.js": (text) =>
+        text.replace(/createBubbleSort\.module = "[^"]{8}/, 'createBubbleSort.module = "AAAAAAAA') } },
+     ""],
+    ["the program stopped by an error in a read", { altered: { "bubble-sort.js": (text) =>
+        text.replace("Module.terminal.read(size)",
+                     "Promise.reject(new Error(\"lettura fallita\"))") } },
+     "lettura fallita"],
+];
+
+async function failuresTold(page, url, context) {
+    const faults = [];
+    // A missing file is a failed request, which the browser reports on the console itself;
+    // Firefox reports the error that stopped the program even though the page handled it.
+    context.allow(/404|Failed to load resource|Loading failed|lettura fallita/);
+    for (const [name, options, reason] of FAILURES) {
+        const host = await context.serve(options);
+        await page.goto(host.url);
+        try {
+            await until(page, "the message", (failed) =>
+                document.body.innerText.split("\n").some((line) => line.startsWith(failed)), FAILED);
+            const line = await page.evaluate((failed) => document.body.innerText.split("\n")
+                .find((text) => text.startsWith(failed)), FAILED);
+            if (!line.includes(reason))
+                throw new Failure(`the message gives no reason: ${line}`);
+            if (await page.evaluate(() => window.bubbleSortTerminal !== undefined)) {
+                await type(page, "Zebra\r");
+                if ((await screen(page)).includes("Zebra"))
+                    throw new Failure("typing still echoes");
+            }
+            console.log(`  ok ${name}: ${line}`);
+        } catch (error) {
+            faults.push(`${name}: ${error.message}`);
+        }
+        await host.close();
+    }
+    if (faults.length)
+        throw new Failure(faults.join("\n"));
+}
+
+// Until the program's first screen the page says that it is loading.
+async function loadingNotice(page, url, context) {
+    const host = await context.serve({ held: "bubble-sort.js" });
+    const going = page.goto(host.url);
+    await until(page, "the loading notice", () => {
+        const status = document.getElementById("status");
+        return status && !status.hidden && status.innerText.trim() === "Caricamento…";
+    });
+    host.release();
+    await going;
+    await until(page, "the title screen", (prompt) => window.bubbleSortTap.written().length > 0);
+    await writtenEndsWith(page, PROMPT);
+    if (!await page.$eval("#status", (status) => status.hidden))
+        throw new Failure("the loading notice stays after the first screen");
+    await host.close();
+}
+
+// An Enter held down at the closing screen ends the key wait; its auto-repeats do not press
+// "Ricomincia", a fresh press does.
+async function heldEnter(page, url) {
+    await start(page, url);
+    await type(page, "Zebra\r");
+    await writtenEndsWith(page, "<s / n> ");
+    await type(page, "n\r");
+    await writtenEndsWith(page, KEY_REQUEST);
+    await page.keyboard.down("Enter");
+    await until(page, "the end", () => !window.bubbleSort.running);
+    for (let repeat = 0; repeat < 5; repeat++) {
+        await page.keyboard.down("Enter");
+        await new Promise((resolve) => setTimeout(resolve, 30));
+    }
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    if (await page.evaluate(() => window.bubbleSort.running))
+        throw new Failure("a held Enter started the program again");
+    await page.keyboard.up("Enter");
+    await page.keyboard.press("Enter");
+    await until(page, "a new start", () => window.bubbleSort.running);
+}
+
 const CASES = [
     ["session_as_a_learner_plays_it", session],
     ["piped_sessions_typed", tableOfSessions],
     ["backspace_and_ctrl_d", lineEditing],
     ["paste_and_a_letter_of_utf8", pastedWord],
+    ["from_disk_the_folder", fromDisk(path.join(webDirectory, "index.html"))],
+    ["from_disk_the_single_file", singleFile],
+    ["offline_after_the_first_load", offline],
+    ["strict_host_text_visible", strictHost],
+    ["failures_told_in_italian", failuresTold],
+    ["loading_notice_until_the_first_screen", loadingNotice],
+    ["held_enter_does_not_start_again", heldEnter],
 ];
+
+// What the harness puts in every page before its scripts run: the tap that sees what the program
+// writes, and a record of anything that the page's policy refused.
+function preload() {
+    const runs = [];
+    window.bubbleSortTap = {
+        start: () => runs.push([]),
+        write: (bytes) => runs[runs.length - 1].push(bytes),
+        // Every byte that the program wrote since it last started, as one array.
+        written: () => {
+            const run = runs.length ? runs[runs.length - 1] : [];
+            const all = new Uint8Array(run.reduce((sum, bytes) => sum + bytes.length, 0));
+            let at = 0;
+            for (const bytes of run) {
+                all.set(bytes, at);
+                at += bytes.length;
+            }
+            return all;
+        },
+        refused: [],
+    };
+    document.addEventListener("securitypolicyviolation", (event) =>
+        window.bubbleSortTap.refused.push(`${event.violatedDirective} ${event.blockedURI}`));
+}
+
+async function launch() {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), `bubble-sort-${browserName}-`));
+    if (browserName === "chromium") {
+        const browser = await puppeteer.launch({
+            executablePath: "/usr/bin/chromium", headless: true, userDataDir: profile,
+            args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                   "--disable-background-networking", "--disable-component-update",
+                   "--disable-sync"],
+        });
+        return { browser, profile };
+    }
+    // Firefox over WebDriver BiDi; nothing but 127.0.0.1 and file:// is reachable from it.
+    const browser = await puppeteer.launch({
+        browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true,
+        userDataDir: profile,
+        extraPrefsFirefox: {
+            "network.proxy.type": 1, "network.proxy.http": "127.0.0.1", "network.proxy.http_port": 9,
+            "network.proxy.ssl": "127.0.0.1", "network.proxy.ssl_port": 9,
+            "network.proxy.no_proxies_on": "127.0.0.1",
+        },
+    });
+    return { browser, profile };
+}
+
+async function runCase(browser, name, run, url) {
+    const page = await browser.newPage();
+    const errors = [];
+    const context = { browser: browserName, requests: [], servers: [], allowed: [] };
+    context.allow = (pattern) => context.allowed.push(pattern);
+    context.serve = async (options) => {
+        const host = await serve(webDirectory, options);
+        context.servers.push(host);
+        return host;
+    };
+    const report = (text) => {
+        if (!context.allowed.some((pattern) => pattern.test(text)))
+            errors.push(text);
+    };
+    await page.evaluateOnNewDocument(preload);
+    page.on("pageerror", (error) => report(String(error)));
+    page.on("console", (message) => {
+        if (message.type() === "error" || message.type() === "warn" || message.type() === "warning")
+            report(`console ${message.type()}: ${message.text()}`);
+    });
+    page.on("request", (request) => context.requests.push(request.url()));
+    page.on("response", (response) => {
+        if (response.status() >= 400)
+            report(`${response.status()} for ${response.url()}`);
+    });
+    try {
+        await run(page, url, context);
+        const refused = await page.evaluate(() => window.bubbleSortTap.refused);
+        if (refused.length)
+            errors.push(`the policy refused: ${refused.join("; ")}`);
+        if (errors.length)
+            throw new Failure(`errors on the page: ${errors.join("; ")}`);
+        console.log(`ok   ${name}`);
+        return true;
+    } catch (error) {
+        console.log(`FAIL ${name}\n  ${String(error.message).replace(/\n/g, "\n  ")}`);
+        return false;
+    } finally {
+        await page.close();
+        for (const host of context.servers)
+            await host.close();
+    }
+}
 
 async function main() {
     const server = await serve(webDirectory);
-    const url = `http://127.0.0.1:${server.address().port}/`;
-    const userData = fs.mkdtempSync(path.join(require("os").tmpdir(), "bubble-sort-chromium-"));
-    const browser = await puppeteer.launch({
-        executablePath: "/usr/bin/chromium", headless: true, userDataDir: userData,
-        args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-               "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-    });
+    const { browser, profile } = await launch();
+    console.log(`${browserName} ${await browser.version()}`);
+    const cases = CASES.filter(([name]) => !onlyCases.length || onlyCases.includes(name));
     let failed = 0;
-    for (const [name, run] of CASES) {
-        const page = await browser.newPage();
-        const errors = [];
-        page.on("pageerror", (error) => errors.push(String(error)));
-        try {
-            await run(page, url);
-            if (errors.length)
-                throw new Failure(`errors on the page: ${errors.join("; ")}`);
-            console.log(`ok   ${name}`);
-        } catch (error) {
+    for (const [name, run] of cases) {
+        if (!await runCase(browser, name, run, server.url))
             failed++;
-            console.log(`FAIL ${name}\n  ${String(error.message).replace(/\n/g, "\n  ")}`);
-        }
-        await page.close();
     }
     await browser.close();
-    server.close();
-    fs.rmSync(userData, { recursive: true, force: true });
-    console.log(`${CASES.length - failed} passed, ${failed} failed`);
+    await server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+    console.log(`${cases.length - failed} passed, ${failed} failed`);
     process.exit(failed ? 1 : 0);
 }
 

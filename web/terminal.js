@@ -13,7 +13,6 @@ function lineMode(term) {
         lines: [],     // what was handed over and not yet read: byte arrays, an empty one the end
         reader: null,  // the program's read, waiting for a line
         keyWaiter: null,
-        written: [],   // every byte that the program wrote, for the tests
     };
 
     function handOver(bytes) {
@@ -78,7 +77,6 @@ function lineMode(term) {
     };
 
     mode.write = (bytes) => {
-        mode.written.push(bytes);
         term.write(bytes);
     };
 
@@ -94,45 +92,121 @@ function lineMode(term) {
     return mode;
 }
 
-// Every byte that the program wrote since it started, as one array.
-function writtenBytes(mode) {
-    const all = new Uint8Array(mode.written.reduce((sum, bytes) => sum + bytes.length, 0));
-    let at = 0;
-    for (const bytes of mode.written) {
-        all.set(bytes, at);
-        at += bytes.length;
+const FAILED = "Impossibile avviare il programma";
+
+// The program's module, compiled once for the page: every run is a new instance of it, so a
+// new start needs no network.
+let compiled = null;
+function compiledModule() {
+    if (!compiled) {
+        const text = atob(createBubbleSort.module);
+        const bytes = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; i++)
+            bytes[i] = text.charCodeAt(i);
+        compiled = WebAssembly.compile(bytes);
     }
-    return all;
+    return compiled;
 }
 
+function showStatus(text) {
+    const status = document.getElementById("status");
+    status.textContent = text;
+    status.hidden = !text;
+}
+
+function failure(error) {
+    const reason = error && error.message ? error.message : String(error);
+    return `${FAILED}: ${reason}`;
+}
+
+// A test may set window.bubbleSortTap before the page loads, to see each run's start and every
+// byte that the program writes; without it the page keeps nothing of what was written.
 function start(term, ended) {
     term.reset();
     ended.hidden = true;
+    showStatus("Caricamento…");
     const mode = lineMode(term);
+    const tap = window.bubbleSortTap;
+    if (tap)
+        tap.start();
     window.bubbleSort = {
         running: true,
-        written: () => writtenBytes(mode),
         // The program waits in a read with nothing typed for it.
         reading: () => mode.reader !== null,
     };
     const input = term.onData(mode.feed);
+    let over = false;
     mode.ended = () => {
+        if (over)
+            return;
+        over = true;
         input.dispose();
+        window.removeEventListener("error", failed);
+        window.removeEventListener("unhandledrejection", failed);
         window.bubbleSort.running = false;
         ended.hidden = false;
         ended.querySelector("button").focus();
     };
-    createBubbleSort({ terminal: mode });
+    // The page tells what went wrong itself, so the browser need not report it again.
+    function failed(event) {
+        if (event instanceof Event)
+            event.preventDefault();
+        if (over)
+            return;
+        const error = event && "reason" in event ? event.reason : event && event.error || event;
+        showStatus(failure(error));
+        mode.ended();
+    }
+    if (typeof createBubbleSort !== "function" || typeof createBubbleSort.module !== "string") {
+        failed(new Error("bubble-sort.js non è stato caricato."));
+        return;
+    }
+    window.addEventListener("error", failed);
+    window.addEventListener("unhandledrejection", failed);
+    const terminal = {
+        read: (size) => mode.read(size),
+        key: () => mode.key(),
+        write(bytes) {
+            showStatus("");
+            if (tap)
+                tap.write(bytes);
+            mode.write(bytes);
+        },
+    };
+    createBubbleSort({
+        terminal,
+        instantiateWasm(imports, receive) {
+            compiledModule()
+                .then((module) => WebAssembly.instantiate(module, imports)
+                    .then((instance) => receive(instance, module)))
+                .catch(failed);
+            return {};
+        },
+        onAbort: failed,
+    }).catch(failed);
     term.focus();
 }
 
 window.addEventListener("load", () => {
+    if (typeof Terminal !== "function" || typeof CanvasAddon !== "object") {
+        showStatus(failure(new Error("xterm.js non è stato caricato.")));
+        return;
+    }
     // A line feed goes to the start of the next line, as a POSIX terminal's output does.
     const term = new Terminal({ convertEol: true, cols: 90, rows: 30, scrollback: 1000 });
+    // The canvas draws the text itself: xterm.js's DOM renderer needs inline styles, which a
+    // strict Content-Security-Policy refuses. Loaded before open(), so that renderer never starts.
+    term.loadAddon(new CanvasAddon.CanvasAddon());
     term.open(document.getElementById("terminal"));
     window.bubbleSortTerminal = term;
     const ended = document.getElementById("ended");
     ended.querySelector("span").textContent = ENDED;
-    ended.querySelector("button").addEventListener("click", () => start(term, ended));
+    const again = ended.querySelector("button");
+    again.addEventListener("click", () => start(term, ended));
+    // A key held down since the key wait, auto-repeating, is not a fresh press of the button.
+    again.addEventListener("keydown", (event) => {
+        if (event.repeat)
+            event.preventDefault();
+    });
     start(term, ended);
 });
