@@ -338,6 +338,13 @@ test("place: the line edited on at a new width", async () => {
                                     allowProposedApi: true });
         await write(term, PROMPT + "abcdefghijklmno");
         let placed = LineEditor.place(state, 2, columns);
+        const again = new Terminal({ cols: columns, rows: 30, convertEol: true,
+                                     allowProposedApi: true });
+        await write(again, PROMPT + LineEditor.show(LineEditor.feed(placed, KEY.left).state));
+        assert.equal(shown(again).screen, PROMPT + "abcdefghijklmno");
+        assert.equal(shown(again).cursor, PROMPT.length + 14);
+        assert.equal(LineEditor.cursor(LineEditor.feed(placed, KEY.left).state),
+                     PROMPT.length + 14);
         for (const data of [KEY.home, "X", KEY.end, "Y", KEY.left, KEY.backspace]) {
             const result = LineEditor.feed(placed, data);
             await write(term, result.echo);

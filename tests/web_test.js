@@ -460,6 +460,336 @@ async function heldEnter(page, url) {
     await until(page, "a new start", () => window.bubbleSort.running);
 }
 
+// --- Typing as at a console: line editing, copy and paste, small screens, screen readers ---
+
+// Keys as a learner presses them: a string is typed, [KEY] pressed, [MODIFIER, KEY] pressed
+// with the modifier held.
+async function press(page, keys) {
+    for (const key of keys) {
+        if (typeof key === "string") {
+            await page.keyboard.type(key);
+        } else if (key.length === 1) {
+            await page.keyboard.press(key[0]);
+        } else {
+            for (const modifier of key.slice(0, -1))
+                await page.keyboard.down(modifier);
+            await page.keyboard.press(key[key.length - 1]);
+            for (const modifier of key.slice(0, -1).reverse())
+                await page.keyboard.up(modifier);
+        }
+    }
+}
+
+// The terminal's lines, a line wrapped onto the rows below taken as one.
+const wrappedLines = (page) => page.evaluate(() => {
+    const buffer = window.bubbleSortTerminal.buffer.active;
+    const lines = [];
+    for (let y = 0; y < buffer.length; y++) {
+        const line = buffer.getLine(y);
+        const text = line.translateToString(true);
+        if (line.isWrapped && lines.length)
+            lines[lines.length - 1] = lines[lines.length - 1].padEnd(
+                window.bubbleSortTerminal.cols) + text;
+        else
+            lines.push(text);
+    }
+    return lines;
+});
+
+const ASKED = "inserisci l'array di caratteri : ";
+const RESULT = "Array di caratteri riordinato = : ";
+
+// Waits until check(lines) holds for the terminal's lines, which xterm.js shows a little after
+// the program writes them; else fails with what describe(lines) says.
+async function linesShow(page, check, describe) {
+    const until = Date.now() + TIMEOUT;
+    for (;;) {
+        const lines = await wrappedLines(page);
+        if (check(lines))
+            return;
+        if (Date.now() > until)
+            throw new Failure(`${describe(lines)}:\n${await screen(page)}`);
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+}
+
+// The prompt's line shows the word typed, as Enter will hand it over.
+async function promptShows(page, word, step) {
+    const last = (lines) => {
+        const asked = lines.filter((line) => line.includes(ASKED));
+        const line = asked[asked.length - 1] || "";
+        return line.slice(line.indexOf(ASKED) + ASKED.length);
+    };
+    await linesShow(page, (lines) => last(lines) === word, (lines) =>
+        `${step}: the prompt's line shows ${JSON.stringify(last(lines))}, not ${JSON.stringify(word)}`);
+}
+
+async function resultShown(page, sorted, step) {
+    await writtenEndsWith(page, "<s / n> ");
+    const text = await writtenText(page);
+    if (!text.includes(`${RESULT}${sorted}\n`))
+        throw new Failure(`${step}: the program did not sort ${sorted}:\n${await screen(page)}`);
+    await linesShow(page, (lines) => lines.some((line) => line.includes(RESULT + sorted)),
+                    () => `${step}: ${sorted} is not on the screen`);
+}
+
+// What a learner does at the first prompt, what the prompt's line shows before Enter, and the
+// sorted word that the program answers.
+const TYPED_AS_A_LEARNER = [
+    ["Left three times, then e", ["Zbra", ["ArrowLeft"], ["ArrowLeft"], ["ArrowLeft"], "e"],
+     "Zebra", "aberz"],
+    ["Home, then Z", ["ebra", ["Home"], "Z"], "Zebra", "aberz"],
+    ["End after Home", ["Zebr", ["Home"], ["End"], "a"], "Zebra", "aberz"],
+    ["Up with no earlier line", [["ArrowUp"], "Zebra"], "Zebra", "aberz"],
+    ["Esc, then casa", [["Escape"], "casa"], "casa", "aacs"],
+    ["Esc after a word", ["Zebar", ["Escape"], "Zebra"], "Zebra", "aberz"],
+    ["Ctrl-U after a word", ["Zebar", ["Control", "u"], "Zebra"], "Zebra", "aberz"],
+    ["Tab, Backspace, then c", ["ab", ["Tab"], ["Backspace"], "c"], "abc", "abc"],
+    ["Delete under the cursor", ["Zebxra", ["ArrowLeft"], ["ArrowLeft"], ["ArrowLeft"],
+                                 ["Delete"]], "Zebra", "aberz"],
+    ["Backspace inside the word", ["Zebxra", ["ArrowLeft"], ["ArrowLeft"], ["Backspace"]],
+     "Zebra", "aberz"],
+    ["F1 and Page Up", ["Zeb", ["F1"], ["PageUp"], ["Insert"], "ra"], "Zebra", "aberz"],
+    ["Right past the end", ["Zebr", ["ArrowRight"], ["ArrowLeft"], ["ArrowRight"], "a"],
+     "Zebra", "aberz"],
+];
+
+async function typedAsALearner(page, url) {
+    const faults = [];
+    for (const [name, keys, word, sorted] of TYPED_AS_A_LEARNER) {
+        try {
+            await start(page, url);
+            await press(page, keys);
+            await promptShows(page, word, name);
+            await press(page, [["Enter"]]);
+            await resultShown(page, sorted, name);
+            expectScreen(await screen(page), TITLE_SCREEN, `${name}: the title`, true);
+            console.log(`  ok ${name}`);
+        } catch (error) {
+            faults.push(`${name}: ${error.message}`);
+        }
+    }
+    if (faults.length)
+        throw new Failure(faults.join("\n"));
+}
+
+// Up recalls the lines of this run: after "Zebra" and "s", twice Up is "Zebra" again.
+async function upRecalls(page, url) {
+    await start(page, url);
+    await press(page, ["Zebra", ["Enter"]]);
+    await resultShown(page, "aberz", "the first cycle");
+    await press(page, ["s", ["Enter"]]);
+    await writtenEndsWith(page, PROMPT);
+    await press(page, [["ArrowUp"]]);
+    await promptShows(page, "s", "Up once");
+    await press(page, [["ArrowUp"]]);
+    await promptShows(page, "Zebra", "Up twice");
+    await press(page, [["ArrowDown"], ["ArrowUp"], ["Enter"]]);
+    await resultShown(page, "aberz", "the second cycle");
+}
+
+// A control key is shown as ^A, so that its refusal has a reason on the screen.
+async function controlShown(page, url) {
+    await start(page, url);
+    await press(page, ["Zeb", ["Control", "a"], "ra"]);
+    await promptShows(page, "Zeb^Ara", "Ctrl-A");
+    await press(page, [["Enter"]]);
+    await writtenEndsWith(page, "Riprova.\n\n\n\tinserisci l'array di caratteri : ");
+    await linesShow(page, (lines) => lines.some((line) => line.includes("caratteri non validi")),
+                    () => "the refusal is not on the screen");
+    expectScreen(await screen(page), ["Zeb^Ara", "caratteri non validi"], "the refusal");
+    if (!(await writtenText(page)).includes("non validi"))
+        throw new Failure("Ctrl-A was not refused");
+}
+
+// The clipboard, written and read by the page's script, as a learner's copy and paste would.
+const clipboard = {
+    grant: (page) => page.browserContext().overridePermissions(new URL(page.url()).origin,
+        ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]),
+    write: (page, text) => page.evaluate((t) => navigator.clipboard.writeText(t), text),
+    read: (page) => page.evaluate(() => navigator.clipboard.readText()),
+};
+
+async function ctrlVPastes(page, url) {
+    for (const keys of [["Control", "v"], ["Control", "Shift", "V"]]) {
+        await start(page, url);
+        await clipboard.grant(page);
+        await clipboard.write(page, "Zebra");
+        await page.focus(".xterm-helper-textarea");
+        await press(page, [keys]);
+        await promptShows(page, "Zebra", keys.join("+"));
+        await press(page, [["Enter"]]);
+        await resultShown(page, "aberz", keys.join("+"));
+    }
+}
+
+// Ctrl-C ends the program, as at a terminal: ^C, the end notice, and nothing more to type.
+async function ctrlCEnds(page, url) {
+    await start(page, url);
+    await press(page, ["Zeb", ["Control", "c"]]);
+    await until(page, "the end", () => !window.bubbleSort.running);
+    if (await page.$eval("#ended", (ended) => ended.hidden))
+        throw new Failure("the page does not say that the program has ended");
+    await promptShows(page, "Zeb^C", "Ctrl-C");
+    const before = await writtenText(page);
+    await type(page, "Zebra\r");
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    if ((await writtenText(page)) !== before || (await screen(page)).includes("Zebra"))
+        throw new Failure("the program went on after Ctrl-C");
+}
+
+// With the result selected, Ctrl-C copies it and the program goes on.
+async function ctrlCCopies(page, url) {
+    await start(page, url);
+    await clipboard.grant(page);
+    await press(page, ["Zebra", ["Enter"]]);
+    await resultShown(page, "aberz", "the result");
+    const row = (await page.evaluate(() => {
+        const buffer = window.bubbleSortTerminal.buffer.active;
+        for (let y = buffer.length - 1; y >= 0; y--) {
+            const text = buffer.getLine(y).translateToString(true);
+            if (text.includes("aberz"))
+                return [y, text.indexOf("aberz")];
+        }
+        return null;
+    }));
+    await page.evaluate(([y, x]) => window.bubbleSortTerminal.select(x, y, 5), row);
+    await page.focus(".xterm-helper-textarea");
+    await press(page, [["Control", "c"]]);
+    let copied = null;
+    for (const until = Date.now() + TIMEOUT; copied !== "aberz" && Date.now() < until;)
+        copied = await clipboard.read(page);
+    if (copied !== "aberz")
+        throw new Failure(`Ctrl-C copied ${JSON.stringify(copied)}`);
+    if (!await page.evaluate(() => window.bubbleSort.running))
+        throw new Failure("Ctrl-C with a selection ended the program");
+    await press(page, ["n", ["Enter"]]);
+    await writtenEndsWith(page, KEY_REQUEST);
+}
+
+// "n", Enter and a key in one paste: the key typed ahead ends the key wait.
+async function keyTypedAhead(page, url) {
+    await start(page, url);
+    await type(page, "Zebra\r");
+    await writtenEndsWith(page, "<s / n> ");
+    await type(page, "n\rk");
+    await until(page, "the end", () => !window.bubbleSort.running);
+    await writtenEndsWith(page, KEY_REQUEST + "\n");
+}
+
+// On a phone's screen and in a window of 320 CSS pixels, 400% zoom of 1280: nothing scrolls
+// sideways, and the whole result is on the screen, wrapped as on a narrow terminal.
+const SCREENS = [
+    ["phone", { width: 393, height: 851, deviceScaleFactor: 2.75, isMobile: true, hasTouch: true }],
+    ["narrow", { width: 320, height: 600 }],
+];
+
+async function smallScreens(page, url) {
+    for (const [name, viewport] of SCREENS) {
+        await page.setViewport(viewport);
+        await start(page, url);
+        const columns = await page.evaluate(() => window.bubbleSortTerminal.cols);
+        await press(page, ["Zebra", ["Enter"]]);
+        await resultShown(page, "aberz", name);
+        await linesShow(page, (lines) => lines.some((line) => line.endsWith(ASKED + "Zebra")),
+                        () => `${name}: the word is not on the prompt's line`);
+        const wide = await page.evaluate(() => [document.documentElement.scrollWidth,
+                                                 window.innerWidth]);
+        if (wide[0] > wide[1])
+            throw new Failure(`${name}: the page is ${wide[0]} px wide in ${wide[1]}`);
+        const box = await page.$eval(".xterm-screen", (element) => {
+            const rect = element.getBoundingClientRect();
+            return [rect.right, rect.bottom];
+        });
+        if (box[0] > viewport.width || box[1] > viewport.height)
+            throw new Failure(`${name}: the terminal reaches ${box} out of ${viewport.width}x${viewport.height}`);
+        await page.screenshot({ path: path.join(webDirectory, "..",
+                                                `web-${name}-${browserName}.png`) });
+        console.log(`  ok ${name}: ${viewport.width}x${viewport.height}, ${columns} columns`);
+    }
+}
+
+// Turned from a phone's portrait to its landscape and back, the terminal fits again, and the
+// line being typed is shown whole at the new width.
+async function refitOnRotation(page, url) {
+    await page.setViewport({ width: 393, height: 851 });
+    await start(page, url);
+    const narrow = await page.evaluate(() => window.bubbleSortTerminal.cols);
+    await press(page, ["Zebr"]);
+    await page.setViewport({ width: 851, height: 393 });
+    await until(page, "a refit", (columns) => window.bubbleSortTerminal.cols > columns, narrow);
+    await press(page, ["a"]);
+    await promptShows(page, "Zebra", "landscape");
+    await page.setViewport({ width: 393, height: 851 });
+    await until(page, "a refit", (columns) => window.bubbleSortTerminal.cols === columns, narrow);
+    await press(page, [["Home"], "x", ["ArrowLeft"], ["Delete"], ["End"]]);
+    await promptShows(page, "Zebra", "portrait again");
+    await press(page, [["Enter"]]);
+    await resultShown(page, "aberz", "after the rotations");
+    expectScreen(await screen(page), TITLE_SCREEN.slice(-1), "the prompt after the rotations");
+}
+
+// A screen reader reads the terminal in Italian, the result among its rows, and is told when
+// the program has ended.
+async function screenReader(page, url) {
+    await start(page, url);
+    await press(page, ["Zebra", ["Enter"]]);
+    await resultShown(page, "aberz", "the result");
+    await until(page, "the rows for a screen reader", () => document.querySelector(
+        ".xterm-accessibility-tree").textContent.includes("aberz"));
+    const tree = JSON.stringify(await page.accessibility.snapshot({ interestingOnly: false }));
+    if (!tree.includes("aberz"))
+        throw new Failure(`the accessibility tree has no aberz: ${tree.slice(0, 600)}`);
+    const label = await page.$eval(".xterm-helper-textarea",
+                                   (input) => input.getAttribute("aria-label"));
+    if (!/Terminale/.test(label))
+        throw new Failure(`the terminal's input is labelled ${JSON.stringify(label)}`);
+    await press(page, ["n", ["Enter"], "k"]);
+    await until(page, "the end", () => !window.bubbleSort.running);
+    const notice = await page.$eval("#ended", (ended) => [ended.getAttribute("role"),
+                                                          ended.innerText]);
+    if (notice[0] !== "status" || !notice[1].includes("terminato"))
+        throw new Failure(`the end notice is ${JSON.stringify(notice)}`);
+}
+
+// An input method composes è, and Android's keyboard sends key code 229 with the text in the
+// input event: both reach the program.
+async function composedInput(page, url) {
+    await start(page, url);
+    await page.evaluate(() => {
+        const input = document.querySelector(".xterm-helper-textarea");
+        input.focus();
+        input.dispatchEvent(new CompositionEvent("compositionstart", { data: "" }));
+        input.dispatchEvent(new CompositionEvent("compositionupdate", { data: "e" }));
+        input.value = "è";
+        input.dispatchEvent(new CompositionEvent("compositionupdate", { data: "è" }));
+        input.dispatchEvent(new CompositionEvent("compositionend", { data: "è" }));
+    });
+    await until(page, "the composed è", () =>
+        window.bubbleSortTerminal.buffer.active.getLine(
+            window.bubbleSortTerminal.buffer.active.cursorY +
+            window.bubbleSortTerminal.buffer.active.baseY).translateToString(true).endsWith("è"));
+    await press(page, [["Backspace"]]);
+    for (const letter of "Zebra") {
+        await page.evaluate((l) => {
+            const input = document.querySelector(".xterm-helper-textarea");
+            const down = new KeyboardEvent("keydown", { key: "Unidentified", bubbles: true });
+            Object.defineProperty(down, "keyCode", { get: () => 229 });
+            input.dispatchEvent(down);
+            input.value += l;
+            input.dispatchEvent(new InputEvent("input", { data: l, inputType: "insertText",
+                                                          bubbles: true }));
+            const up = new KeyboardEvent("keyup", { key: "Unidentified", bubbles: true });
+            Object.defineProperty(up, "keyCode", { get: () => 229 });
+            input.dispatchEvent(up);
+        }, letter);
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    await promptShows(page, "Zebra", "key code 229");
+    await press(page, [["Enter"]]);
+    await resultShown(page, "aberz", "key code 229");
+}
+
 const CASES = [
     ["session_as_a_learner_plays_it", session],
     ["piped_sessions_typed", tableOfSessions],
@@ -472,6 +802,17 @@ const CASES = [
     ["failures_told_in_italian", failuresTold],
     ["loading_notice_until_the_first_screen", loadingNotice],
     ["held_enter_does_not_start_again", heldEnter],
+    ["typed_as_a_learner", typedAsALearner],
+    ["up_recalls_a_line", upRecalls],
+    ["control_key_shown", controlShown],
+    ["ctrl_v_pastes", ctrlVPastes],
+    ["ctrl_c_ends", ctrlCEnds],
+    ["ctrl_c_with_a_selection_copies", ctrlCCopies],
+    ["key_typed_ahead_ends_the_wait", keyTypedAhead],
+    ["small_screens", smallScreens],
+    ["refit_on_rotation", refitOnRotation],
+    ["screen_reader", screenReader],
+    ["composed_input", composedInput],
 ];
 
 // What the harness puts in every page before its scripts run: the tap that sees what the program

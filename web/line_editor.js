@@ -18,6 +18,8 @@
 //   is a new line's, its column where the echo left the cursor.
 // LineEditor.place(state, column, columns) moves the line's start and changes the width: when
 //   the program has written before the line begins, and when the terminal is resized.
+// LineEditor.cursor(state) is the cursor's cell, counted as column is.
+// LineEditor.show(state) is the echo that shows the whole line, from the cursor at its start.
 // LineEditor.history(state) is the lines of this run, for a later start.
 // LineEditor.advance(column, columns, text) is the column after the terminal shows text, with
 //   column counted as in start: how the page follows the program's output.
@@ -358,6 +360,14 @@
     }
 
     const history = (state) => state.history.slice();
+    const cursor = (state) => cell_of(state, state.cursor);
+
+    function show(state) {
+        const echo = echoing(state);
+        echo.at = state.column;
+        echo.redraw(0, state.column);
+        return echo.text;
+    }
 
     // The terminal's own handling of what the program writes: the program writes text, line
     // feeds, Tabs and the clear, so only these move the cursor here.
@@ -405,7 +415,7 @@
         return column;
     }
 
-    const LineEditor = { start, feed, place, history, advance };
+    const LineEditor = { start, feed, place, history, cursor, show, advance };
     if (typeof module === "object" && module.exports)
         module.exports = LineEditor;
     else
