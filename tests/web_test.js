@@ -53,7 +53,7 @@ print(json.dumps(cases))`;
 // file whose answer waits until release() is called; altered: a file's contents given anew.
 function serve(directory, { missing = null, held = null, altered = {} } = {}) {
     const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-                    ".svg": "image/svg+xml" };
+                    ".svg": "image/svg+xml", ".wasm": "application/wasm" };
     const requests = [];
     let release;
     const released = new Promise((resolve) => { release = resolve; });
@@ -61,7 +61,7 @@ function serve(directory, { missing = null, held = null, altered = {} } = {}) {
         const url = new URL(request.url, "http://127.0.0.1");
         requests.push(url.pathname);
         const file = url.pathname === "/" ? "index.html" : path.basename(url.pathname);
-        fs.readFile(path.join(directory, file), "utf8", async (error, text) => {
+        fs.readFile(path.join(directory, file), async (error, data) => {
             if (error || file === missing) {
                 response.writeHead(404);
                 response.end();
@@ -71,7 +71,7 @@ function serve(directory, { missing = null, held = null, altered = {} } = {}) {
                 await released;
             response.writeHead(200, { "Content-Type": types[path.extname(file)] || "text/plain",
                                       "Content-Security-Policy": POLICY });
-            response.end(file in altered ? altered[file](text) : text);
+            response.end(file in altered ? altered[file](data.toString("utf8")) : data);
         });
     });
     const sockets = new Set();
@@ -425,6 +425,7 @@ async function failuresTold(page, url, context) {
 async function loadingNotice(page, url, context) {
     const host = await context.serve({ held: "bubble-sort.js" });
     const going = page.goto(host.url);
+    going.catch(() => {});
     await until(page, "the loading notice", () => {
         const status = document.getElementById("status");
         return status && !status.hidden && status.innerText.trim() === "Caricamento…";
@@ -602,7 +603,8 @@ async function controlShown(page, url) {
         throw new Failure("Ctrl-A was not refused");
 }
 
-// The clipboard, written and read by the page's script, as a learner's copy and paste would.
+// The clipboard, as the page's script sees it: Chromium lets the test grant it; Firefox keeps it
+// for the learner's own copy and paste, which the cases use in every browser.
 const clipboard = {
     grant: (page) => page.browserContext().overridePermissions(new URL(page.url()).origin,
         ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]),
@@ -610,17 +612,49 @@ const clipboard = {
     read: (page) => page.evaluate(() => navigator.clipboard.readText()),
 };
 
+// Selects the last text on the screen that holds text, as a learner's mouse does.
+async function selectOnScreen(page, text) {
+    await linesShow(page, (lines) => lines.some((line) => line.includes(text)),
+                    () => `${JSON.stringify(text)} is not on the screen`);
+    await page.evaluate((t) => {
+        const term = window.bubbleSortTerminal;
+        const buffer = term.buffer.active;
+        for (let y = buffer.length - 1; y >= 0; y--) {
+            const at = buffer.getLine(y).translateToString(true).lastIndexOf(t);
+            if (at >= 0) {
+                term.select(at, y, t.length);
+                return;
+            }
+        }
+    }, text);
+    await page.focus(".xterm-helper-textarea");
+}
+
+// Ctrl+V and Ctrl+Shift+V paste what a copy put in the clipboard, and in Chromium what the
+// clipboard holds from elsewhere.
 async function ctrlVPastes(page, url) {
-    for (const keys of [["Control", "v"], ["Control", "Shift", "V"]]) {
-        await start(page, url);
+    await start(page, url);
+    await press(page, ["Zebra"]);
+    await selectOnScreen(page, "Zebra");
+    await press(page, [["Control", "c"], ["Escape"], ["Control", "v"]]);
+    await promptShows(page, "Zebra", "Ctrl+V");
+    await press(page, [["Enter"]]);
+    await resultShown(page, "aberz", "Ctrl+V");
+    await press(page, ["s", ["Enter"]]);
+    await writtenEndsWith(page, PROMPT);
+    await press(page, [["Control", "Shift", "V"]]);
+    await promptShows(page, "Zebra", "Ctrl+Shift+V");
+    await press(page, [["Escape"]]);
+    if (browserName === "chromium") {
         await clipboard.grant(page);
-        await clipboard.write(page, "Zebra");
+        await clipboard.write(page, "banana");
         await page.focus(".xterm-helper-textarea");
-        await press(page, [keys]);
-        await promptShows(page, "Zebra", keys.join("+"));
-        await press(page, [["Enter"]]);
-        await resultShown(page, "aberz", keys.join("+"));
+        await press(page, [["Control", "v"]]);
+        await promptShows(page, "banana", "Ctrl+V of the clipboard");
     }
+    await press(page, [["Enter"]]);
+    if (browserName === "chromium")
+        await resultShown(page, "aaabnn", "banana pasted");
 }
 
 // Ctrl-C ends the program, as at a terminal: ^C, the end notice, and nothing more to type.
@@ -638,32 +672,26 @@ async function ctrlCEnds(page, url) {
         throw new Failure("the program went on after Ctrl-C");
 }
 
-// With the result selected, Ctrl-C copies it and the program goes on.
+// With the result selected, Ctrl-C copies it and the program goes on; Ctrl+V gives it back.
 async function ctrlCCopies(page, url) {
     await start(page, url);
-    await clipboard.grant(page);
     await press(page, ["Zebra", ["Enter"]]);
     await resultShown(page, "aberz", "the result");
-    const row = (await page.evaluate(() => {
-        const buffer = window.bubbleSortTerminal.buffer.active;
-        for (let y = buffer.length - 1; y >= 0; y--) {
-            const text = buffer.getLine(y).translateToString(true);
-            if (text.includes("aberz"))
-                return [y, text.indexOf("aberz")];
-        }
-        return null;
-    }));
-    await page.evaluate(([y, x]) => window.bubbleSortTerminal.select(x, y, 5), row);
-    await page.focus(".xterm-helper-textarea");
+    await selectOnScreen(page, "aberz");
     await press(page, [["Control", "c"]]);
-    let copied = null;
-    for (const until = Date.now() + TIMEOUT; copied !== "aberz" && Date.now() < until;)
-        copied = await clipboard.read(page);
-    if (copied !== "aberz")
-        throw new Failure(`Ctrl-C copied ${JSON.stringify(copied)}`);
+    if (browserName === "chromium") {
+        await clipboard.grant(page);
+        const copied = await clipboard.read(page);
+        if (copied !== "aberz")
+            throw new Failure(`Ctrl-C copied ${JSON.stringify(copied)}`);
+    }
     if (!await page.evaluate(() => window.bubbleSort.running))
         throw new Failure("Ctrl-C with a selection ended the program");
-    await press(page, ["n", ["Enter"]]);
+    await page.focus(".xterm-helper-textarea");
+    await press(page, [["Control", "v"]]);
+    await linesShow(page, (lines) => lines.some((line) => line.endsWith("<s / n> aberz")),
+                    () => "Ctrl+V after the copy did not give aberz");
+    await press(page, [["Escape"], "n", ["Enter"]]);
     await writtenEndsWith(page, KEY_REQUEST);
 }
 
@@ -737,9 +765,12 @@ async function screenReader(page, url) {
     await resultShown(page, "aberz", "the result");
     await until(page, "the rows for a screen reader", () => document.querySelector(
         ".xterm-accessibility-tree").textContent.includes("aberz"));
-    const tree = JSON.stringify(await page.accessibility.snapshot({ interestingOnly: false }));
-    if (!tree.includes("aberz"))
-        throw new Failure(`the accessibility tree has no aberz: ${tree.slice(0, 600)}`);
+    // Over WebDriver BiDi there is no snapshot of the tree; the rows it is made of are there.
+    if (browserName === "chromium") {
+        const tree = JSON.stringify(await page.accessibility.snapshot({ interestingOnly: false }));
+        if (!tree.includes("aberz"))
+            throw new Failure(`the accessibility tree has no aberz: ${tree.slice(0, 600)}`);
+    }
     const label = await page.$eval(".xterm-helper-textarea",
                                    (input) => input.getAttribute("aria-label"));
     if (!/Terminale/.test(label))
@@ -908,6 +939,8 @@ async function runCase(browser, name, run, url) {
 }
 
 async function main() {
+    // A case that fails leaves the browser's work behind it; the next case starts anew.
+    process.on("unhandledRejection", (error) => console.log(`  (after a case: ${error.message})`));
     const server = await serve(webDirectory);
     const { browser, profile } = await launch();
     console.log(`${browserName} ${await browser.version()}`);
