@@ -707,8 +707,10 @@ async function keyTypedAhead(page, url) {
 
 // On a phone's screen and in a window of 320 CSS pixels, 400% zoom of 1280: nothing scrolls
 // sideways, and the whole result is on the screen, wrapped as on a narrow terminal.
+// The phone's pixel ratio is left at 1: emulated, a larger one is not in the device pixel sizes
+// that the canvas renderer observes, and the screenshot would show glyphs drawn too large.
 const SCREENS = [
-    ["phone", { width: 393, height: 851, deviceScaleFactor: 2.75, isMobile: true, hasTouch: true }],
+    ["phone", { width: 393, height: 851, deviceScaleFactor: 1, isMobile: true, hasTouch: true }],
     ["narrow", { width: 320, height: 600 }],
 ];
 
@@ -808,8 +810,10 @@ async function composedInput(page, url) {
             Object.defineProperty(down, "keyCode", { get: () => 229 });
             input.dispatchEvent(down);
             input.value += l;
+            // As a browser's own, the input event is composed; xterm.js then takes the letter
+            // from the text area's change, as on Android.
             input.dispatchEvent(new InputEvent("input", { data: l, inputType: "insertText",
-                                                          bubbles: true }));
+                                                          bubbles: true, composed: true }));
             const up = new KeyboardEvent("keyup", { key: "Unidentified", bubbles: true });
             Object.defineProperty(up, "keyCode", { get: () => 229 });
             input.dispatchEvent(up);
