@@ -21,23 +21,22 @@ const write = (term, text) => new Promise((resolve) => term.write(text, resolve)
 
 // Plays keys, each as one piece of onData, after a prompt; gives the lines handed over, the
 // prompt's line with the rows below it, and the cursor's cell counted from the prompt's row.
+const terminals = new Map();
 async function play(keys, { columns = 80, history = [], prompt = PROMPT } = {}) {
-    const term = new Terminal({ cols: columns, rows: 60, convertEol: true, allowProposedApi: true });
-    await write(term, prompt);
+    if (!terminals.has(columns))
+        terminals.set(columns, new Terminal({ cols: columns, rows: 60, convertEol: true,
+                                              allowProposedApi: true }));
+    const term = terminals.get(columns);
+    term.reset();
     let state = LineEditor.start({ history, column: LineEditor.advance(0, columns, prompt), columns });
     const lines = [];
+    let echo = prompt;
     let interrupt = false;
     for (const key of keys) {
-        if (key.resize) {
-            term.resize(key.resize, 60);
-            state = LineEditor.place(state, LineEditor.advance(0, key.resize, prompt),
-                                     key.resize);
-            continue;
-        }
         let rest = key;
         while (rest !== "" && !interrupt) {
             const result = LineEditor.feed(state, rest);
-            await write(term, result.echo);
+            echo += result.echo;
             state = result.state;
             rest = result.rest;
             interrupt = result.interrupt;
@@ -45,6 +44,7 @@ async function play(keys, { columns = 80, history = [], prompt = PROMPT } = {}) 
                 lines.push(Buffer.from(result.line).toString("utf8"));
         }
     }
+    await write(term, echo);
     return { lines, interrupt, state, ...shown(term) };
 }
 
