@@ -909,6 +909,10 @@ async function runCase(browser, name, run, url) {
         return host;
     };
     const report = (text) => {
+        // xterm.js's own note that one of its idle tasks (drawing glyphs ahead, freeing the
+        // rows of a shrunken buffer) ran past its time, which two busy cores bring about.
+        if (/^console warn: task queue exceeded allotted deadline by \d+ms$/.test(text))
+            return;
         if (!context.allowed.some((pattern) => pattern.test(text)))
             errors.push(text);
     };
