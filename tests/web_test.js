@@ -646,6 +646,16 @@ async function ctrlVPastes(page, url) {
     await promptShows(page, "Zebra", "Ctrl+Shift+V");
     await press(page, [["Escape"]]);
     if (browserName === "chromium") {
+        // The paste of the right button's menu reaches the terminal as a paste event; Firefox
+        // gives a script's paste event no data.
+        await page.evaluate(() => {
+            const data = new DataTransfer();
+            data.setData("text/plain", "Zebra");
+            document.querySelector(".xterm-helper-textarea").dispatchEvent(new ClipboardEvent(
+                "paste", { clipboardData: data, bubbles: true, cancelable: true }));
+        });
+        await promptShows(page, "Zebra", "the menu's paste");
+        await press(page, [["Escape"]]);
         await clipboard.grant(page);
         await clipboard.write(page, "banana");
         await page.focus(".xterm-helper-textarea");
@@ -735,6 +745,15 @@ async function smallScreens(page, url) {
             throw new Failure(`${name}: the terminal reaches ${box} out of ${viewport.width}x${viewport.height}`);
         await page.screenshot({ path: path.join(webDirectory, "..",
                                                 `web-${name}-${browserName}.png`) });
+        // A tap on the terminal gives it the keyboard, and so brings up the on-screen one.
+        // Over WebDriver BiDi Firefox has no touch, so there it is a click.
+        await page.evaluate(() => document.activeElement.blur());
+        if (viewport.hasTouch && browserName === "chromium")
+            await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
+        else
+            await page.mouse.click(viewport.width / 2, viewport.height / 2);
+        await until(page, "the keyboard on the terminal", () =>
+            document.activeElement === document.querySelector(".xterm-helper-textarea"));
         console.log(`  ok ${name}: ${viewport.width}x${viewport.height}, ${columns} columns`);
     }
 }
