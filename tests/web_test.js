@@ -644,6 +644,8 @@ async function ctrlVPastes(page, url) {
     await writtenEndsWith(page, PROMPT);
     await press(page, [["Control", "Shift", "V"]]);
     await promptShows(page, "Zebra", "Ctrl+Shift+V");
+    await press(page, [["Escape"], ["Shift", "Insert"]]);
+    await promptShows(page, "Zebra", "Shift+Insert");
     await press(page, [["Escape"]]);
     if (browserName === "chromium") {
         // The paste of the right button's menu reaches the terminal as a paste event; Firefox

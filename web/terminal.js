@@ -125,11 +125,15 @@ function lineMode(term) {
 }
 
 // Ctrl+C with text selected copies it, as Windows Terminal does, and Ctrl+V or Ctrl+Shift+V
-// pastes: left to the browser, these keys give the copy and paste events that xterm.js takes.
-// Without a selection, Ctrl+C is the interrupt.
+// pastes, as do Ctrl+Insert and Shift+Insert: left to the browser, these keys give the copy and
+// paste events that xterm.js takes. Without a selection, Ctrl+C is the interrupt.
 function typeAsAConsole(term) {
     term.attachCustomKeyEventHandler((event) => {
-        if (event.type !== "keydown" || !event.ctrlKey || event.altKey || event.metaKey)
+        if (event.type !== "keydown" || event.altKey || event.metaKey)
+            return true;
+        if (event.key === "Insert" && event.shiftKey !== event.ctrlKey)
+            return false;
+        if (!event.ctrlKey)
             return true;
         const key = event.key.toLowerCase();
         if (key === "c" && (term.hasSelection() || event.shiftKey)) {
