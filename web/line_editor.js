@@ -20,13 +20,14 @@
 //   the program has written before the line begins, and when the terminal is resized.
 // LineEditor.cursor(state) is the cursor's cell, counted as column is.
 // LineEditor.show(state) is the echo that shows the whole line, from the cursor at its start.
-// LineEditor.history(state) is the lines of this run, for a later start.
+// LineEditor.history(state) is the lines of this run (the last 100), for a later start.
 // LineEditor.advance(column, columns, text) is the column after the terminal shows text, with
 //   column counted as in start: how the page follows the program's output.
 (function (root) {
     "use strict";
 
     const TAB = 8;
+    // Up reaches back this many lines: enough for a lesson, and a run of pastes keeps no more.
     const HISTORY_KEPT = 100;
     const encoder = new TextEncoder();
 
