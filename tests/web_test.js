@@ -49,9 +49,10 @@ print(json.dumps(cases))`;
     return JSON.parse(out);
 }
 
-// Serves the page's folder with the strict policy. missing: a file answered with 404; held: a
-// file whose answer waits until release() is called; altered: a file's contents given anew.
-function serve(directory, { missing = null, held = null, altered = {} } = {}) {
+// Serves the page's folder with the strict policy, or another. missing: a file answered with
+// 404; held: a file whose answer waits until release() is called; altered: a file's contents
+// given anew.
+function serve(directory, { missing = null, held = null, altered = {}, policy = POLICY } = {}) {
     const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
                     ".svg": "image/svg+xml", ".wasm": "application/wasm" };
     const requests = [];
@@ -70,7 +71,7 @@ function serve(directory, { missing = null, held = null, altered = {} } = {}) {
             if (file === held)
                 await released;
             response.writeHead(200, { "Content-Type": types[path.extname(file)] || "text/plain",
-                                      "Content-Security-Policy": POLICY });
+                                      "Content-Security-Policy": policy });
             response.end(file in altered ? altered[file](data.toString("utf8")) : data);
         });
     });
@@ -361,9 +362,15 @@ function decodePng(png) {
 
 // Under the strict policy the session plays and its text can be seen: the terminal's pixels are
 // not all of its background's colour.
-async function strictHost(page, url) {
+async function strictHost(page, url, context) {
     await session(page, url);
     await playToEnd(page);
+    // Every file but the page itself is asked for with the release, so no cached file of an
+    // older one is taken.
+    const unversioned = context.requests.filter((address) =>
+        new URL(address).pathname !== "/" && !/\?v=\d+\.\d+\.\d+$/.test(address));
+    if (unversioned.length)
+        throw new Failure(`asked for without the release: ${unversioned.join(" ")}`);
     const image = decodePng(Buffer.from(await (await page.$("#terminal")).screenshot()));
     const { pixels, channels } = image;
     const background = pixels.subarray(0, 3).join();
@@ -380,6 +387,7 @@ async function strictHost(page, url) {
 // Whatever keeps the program from starting, or stops it, the page says so in Italian, and typing
 // no longer looks like a working program.
 const FAILURES = [
+    ["a host whose policy refuses WebAssembly", { policy: "default-src 'self'" }, ""],
     ["the program's script missing", { missing: "bubble-sort.js" }, "bubble-sort.js"],
     ["xterm.js missing", { missing: "xterm.js" }, "xterm.js"],
     ["the module spoilt", { altered: { "bubble-sort.js": (text) =>
@@ -395,7 +403,8 @@ async function failuresTold(page, url, context) {
     const faults = [];
     // A missing file is a failed request, which the browser reports on the console itself;
     // Firefox reports the error that stopped the program even though the page handled it.
-    context.allow(/404|Failed to load resource|Loading failed|lettura fallita/);
+    // A policy that refuses WebAssembly is reported as well.
+    context.allow(/404|Failed to load resource|Loading failed|lettura fallita|WebAssembly|wasm-unsafe-eval/);
     for (const [name, options, reason] of FAILURES) {
         const host = await context.serve(options);
         await page.goto(host.url);
