@@ -787,6 +787,17 @@ async function refitOnRotation(page, url) {
     await press(page, [["Enter"]]);
     await resultShown(page, "aberz", "after the rotations");
     expectScreen(await screen(page), TITLE_SCREEN.slice(-1), "the prompt after the rotations");
+    // At the closing screen, the key request is written again whole, once.
+    await press(page, ["n", ["Enter"]]);
+    await writtenEndsWith(page, KEY_REQUEST);
+    await page.setViewport({ width: 851, height: 393 });
+    await until(page, "a refit", (columns) => window.bubbleSortTerminal.cols > columns, narrow);
+    await linesShow(page, (lines) => lines.filter((line) => line.includes(KEY_REQUEST.trim()))
+        .length === 1 && lines.some((line) => line.trimEnd().endsWith(KEY_REQUEST.trim())),
+                    (lines) => "the key request is not on the screen once, whole: " +
+                        JSON.stringify(lines.filter((line) => line.includes("Premere"))));
+    await press(page, ["k"]);
+    await until(page, "the end", () => !window.bubbleSort.running);
 }
 
 // A screen reader reads the terminal in Italian, the result among its rows, and is told when

@@ -88,8 +88,10 @@ function lineMode(term) {
         term.write(bytes);
         const text = mode.decoder.decode(bytes, { stream: true });
         mode.column = LineEditor.advance(mode.column, term.cols, text);
+        // What a clear or a move of the cursor left behind is not written again.
         const feed = text.lastIndexOf("\n");
-        mode.shown = feed < 0 ? mode.shown + text : text.slice(feed + 1);
+        mode.shown = (feed < 0 ? mode.shown + text : text.slice(feed + 1))
+            .replace(/^[^]*\x1b\[[0-9;]*[HJf]/, "");
     };
 
     // xterm.js wraps the other lines anew for the new width, but not the cursor's: the line
