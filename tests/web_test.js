@@ -769,6 +769,123 @@ async function smallScreens(page, url) {
     }
 }
 
+// On high-density screens, a phone's at 2, 2.75 and 3 and a laptop's at 1.5, each canvas has a
+// pixel for each of the screen's under it, and the text is drawn where xterm.js's rows have it:
+// of its normal size, within the terminal's columns, and nothing cut.
+const DENSE_SCREENS = [
+    ["a phone at 2", 2, { width: 393, height: 851, isMobile: true }],
+    ["a phone at 2.75", 2.75, { width: 393, height: 851, isMobile: true }],
+    ["a phone at 3", 3, { width: 393, height: 851, isMobile: true }],
+    ["a laptop at 1.5", 1.5, { width: 1280, height: 800, isMobile: false }],
+];
+
+// What the terminal shows, as the page's pixels should: its box, its cell, and on each row the
+// columns from the first character to the last, the cursor's among them.
+const drawnRows = (page) => page.evaluate(() => {
+    const term = window.bubbleSortTerminal;
+    const buffer = term.buffer.active;
+    const box = document.querySelector(".xterm-screen").getBoundingClientRect();
+    const rows = [];
+    for (let y = 0; y < term.rows; y++) {
+        const text = buffer.getLine(buffer.viewportY + y).translateToString(false);
+        let first = text.search(/\S/);
+        let last = text.length - 1 - text.split("").reverse().join("").search(/\S/);
+        if (first < 0)
+            [first, last] = [Infinity, -Infinity];
+        if (buffer.baseY + buffer.cursorY === buffer.viewportY + y)
+            [first, last] = [Math.min(first, buffer.cursorX), Math.max(last, buffer.cursorX)];
+        rows.push([first, last]);
+    }
+    return {
+        ratio: window.devicePixelRatio, width: window.innerWidth,
+        box: [box.left, box.top, box.width / term.cols, box.height / term.rows],
+        rows,
+        canvases: Array.from(document.querySelectorAll(".xterm-screen canvas"), (canvas) => {
+            const rect = canvas.getBoundingClientRect();
+            return [canvas.width, canvas.height, rect.width, rect.height];
+        }),
+    };
+});
+
+// The lit pixels of a screenshot that lie outside the text that the rows hold, a column's
+// width and a pixel's height of slack around it.
+function strayPixels(image, shown) {
+    const { pixels, channels, width, height } = image;
+    const scale = width / shown.width;
+    const [left, top, cellWidth, cellHeight] = shown.box;
+    const holds = (x, y) => {
+        const row = shown.rows[Math.floor((y / scale - top) / cellHeight)];
+        const column = Math.floor((x / scale - left) / cellWidth);
+        return row !== undefined && x / scale >= left && column >= row[0] - 1 &&
+            column <= row[1] + 1;
+    };
+    let lit = 0;
+    const stray = [];
+    for (let y = 0; y < height; y++) {
+        for (let x = 0; x < width; x++) {
+            const at = (y * width + x) * channels;
+            if (Math.max(pixels[at], pixels[at + 1], pixels[at + 2]) < 96)
+                continue;
+            lit++;
+            if (!holds(x, y) && !holds(x, y - 1) && !holds(x, y + 1))
+                stray.push([x, y]);
+        }
+    }
+    return { lit, stray };
+}
+
+async function highDensityScreens(page, url, context) {
+    const faults = [];
+    for (const [name, ratio, viewport] of DENSE_SCREENS) {
+        const dense = await launch(ratio);
+        try {
+            const densePage = await dense.browser.newPage();
+            await context.watch(densePage);
+            // The window's size alone: puppeteer's setViewport would set a ratio of its own.
+            if (browserName === "chromium")
+                await (await densePage.createCDPSession()).send(
+                    "Emulation.setDeviceMetricsOverride", { width: viewport.width,
+                        height: viewport.height, deviceScaleFactor: 0, mobile: viewport.isMobile });
+            else
+                await densePage.setViewport({ width: viewport.width, height: viewport.height });
+            await start(densePage, url);
+            await press(densePage, ["Zebra", ["Enter"]]);
+            await resultShown(densePage, "aberz", name);
+            await densePage.evaluate(() => new Promise((drawn) =>
+                requestAnimationFrame(() => requestAnimationFrame(drawn))));
+            const shown = await drawnRows(densePage);
+            // Firefox makes a ratio of a whole number of its units: 2.75 is 60/22.
+            if (Math.abs(shown.ratio - ratio) > 0.05)
+                throw new Failure(`the page's pixel ratio is ${shown.ratio}`);
+            const blurred = shown.canvases.filter(([width, height, cssWidth, cssHeight]) =>
+                Math.abs(width - cssWidth * shown.ratio) > 1 ||
+                Math.abs(height - cssHeight * shown.ratio) > 1);
+            if (blurred.length)
+                throw new Failure(`canvases of ${blurred.map(([w, h, cw, ch]) =>
+                    `${w}x${h} for ${cw}x${ch} CSS pixels`).join(", ")}`);
+            const file = path.join(webDirectory, "..", `web-dense-${ratio}-${browserName}.png`);
+            const png = Buffer.from(await densePage.screenshot());
+            fs.writeFileSync(file, png);
+            const { lit, stray } = strayPixels(decodePng(png), shown);
+            if (lit < 500 || stray.length)
+                throw new Failure(`${lit} lit pixels, ${stray.length} outside the rows' text, ` +
+                                  `the first at ${stray[0]} (${file})`);
+            const refused = await densePage.evaluate(() => window.bubbleSortTap.refused);
+            if (refused.length)
+                throw new Failure(`the policy refused: ${refused.join("; ")}`);
+            console.log(`  ok ${name}: ${shown.canvases[0].slice(0, 2).join("x")} pixels ` +
+                        `for ${shown.canvases[0].slice(2).join("x")}, ${lit} lit`);
+        } catch (error) {
+            faults.push(`${name}: ${error.message}`);
+        } finally {
+            await dense.browser.close();
+            fs.rmSync(dense.profile, { recursive: true, force: true });
+        }
+    }
+    if (faults.length)
+        throw new Failure(faults.join("\n"));
+}
+
 // Turned from a phone's portrait to its landscape and back, the terminal fits again, and the
 // line being typed is shown whole at the new width.
 async function refitOnRotation(page, url) {
@@ -886,6 +1003,7 @@ const CASES = [
     ["ctrl_c_with_a_selection_copies", ctrlCCopies],
     ["key_typed_ahead_ends_the_wait", keyTypedAhead],
     ["small_screens", smallScreens],
+    ["high_density_screens", highDensityScreens],
     ["refit_on_rotation", refitOnRotation],
     ["screen_reader", screenReader],
     ["composed_input", composedInput],
@@ -915,25 +1033,32 @@ function preload() {
         window.bubbleSortTap.refused.push(`${event.violatedDirective} ${event.blockedURI}`));
 }
 
-async function launch() {
+// A browser whose screen has the given pixel ratio, as a high-density screen has it: Chromium's
+// device scale factor and Firefox's pixels per CSS pixel. The ratio that puppeteer emulates is
+// not that: both browsers then report it as devicePixelRatio but not in the device pixel sizes
+// of an element, which the canvas renderer takes for its canvases.
+async function launch(ratio = 1) {
+    // At a ratio of its own the browser keeps its window's, which the case sizes.
+    const window = ratio === 1 ? {} : { defaultViewport: null };
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), `bubble-sort-${browserName}-`));
     if (browserName === "chromium") {
         const browser = await puppeteer.launch({
-            executablePath: "/usr/bin/chromium", headless: true, userDataDir: profile,
+            executablePath: "/usr/bin/chromium", headless: true, userDataDir: profile, ...window,
             args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                    "--disable-background-networking", "--disable-component-update",
-                   "--disable-sync"],
+                   "--disable-sync", `--force-device-scale-factor=${ratio}`],
         });
         return { browser, profile };
     }
     // Firefox over WebDriver BiDi; nothing but 127.0.0.1 and file:// is reachable from it.
     const browser = await puppeteer.launch({
         browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true,
-        userDataDir: profile,
+        userDataDir: profile, ...window,
         extraPrefsFirefox: {
             "network.proxy.type": 1, "network.proxy.http": "127.0.0.1", "network.proxy.http_port": 9,
             "network.proxy.ssl": "127.0.0.1", "network.proxy.ssl_port": 9,
             "network.proxy.no_proxies_on": "127.0.0.1",
+            "layout.css.devPixelsPerPx": String(ratio),
         },
     });
     return { browser, profile };
@@ -957,20 +1082,27 @@ async function runCase(browser, name, run, url) {
         if (!context.allowed.some((pattern) => pattern.test(text)))
             errors.push(text);
     };
-    await page.evaluateOnNewDocument(preload);
-    page.on("pageerror", (error) => report(String(error)));
-    page.on("console", (message) => {
-        if (message.type() === "error" || message.type() === "warn" || message.type() === "warning")
-            report(`console ${message.type()}: ${message.text()}`);
-    });
-    page.on("request", (request) => context.requests.push(request.url()));
-    page.on("response", (response) => {
-        if (response.status() >= 400)
-            report(`${response.status()} for ${response.url()}`);
-    });
+    // A page of the case, in this browser or another, is watched for the same faults.
+    context.watch = async (watched) => {
+        await watched.evaluateOnNewDocument(preload);
+        watched.on("pageerror", (error) => report(String(error)));
+        watched.on("console", (message) => {
+            if (message.type() === "error" || message.type() === "warn" ||
+                message.type() === "warning")
+                report(`console ${message.type()}: ${message.text()}`);
+        });
+        watched.on("request", (request) => context.requests.push(request.url()));
+        watched.on("response", (response) => {
+            if (response.status() >= 400)
+                report(`${response.status()} for ${response.url()}`);
+        });
+    };
+    await context.watch(page);
     try {
         await run(page, url, context);
-        const refused = await page.evaluate(() => window.bubbleSortTap.refused);
+        // A case may play on pages of its own only, leaving this one blank.
+        const refused = await page.evaluate(() =>
+            window.bubbleSortTap ? window.bubbleSortTap.refused : []);
         if (refused.length)
             errors.push(`the policy refused: ${refused.join("; ")}`);
         if (errors.length)
