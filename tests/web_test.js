@@ -729,7 +729,8 @@ async function keyTypedAhead(page, url) {
 // On a phone's screen and in a window of 320 CSS pixels, 400% zoom of 1280: nothing scrolls
 // sideways, and the whole result is on the screen, wrapped as on a narrow terminal.
 // The phone's pixel ratio is left at 1: emulated, a larger one is not in the device pixel sizes
-// that the canvas renderer observes, and the screenshot would show glyphs drawn too large.
+// that the canvas renderer observes, and the screenshot would show glyphs drawn too large. The
+// high-density screens have a case of their own, with browsers started at true ratios.
 const SCREENS = [
     ["phone", { width: 393, height: 851, deviceScaleFactor: 1, isMobile: true, hasTouch: true }],
     ["narrow", { width: 320, height: 600 }],
@@ -797,7 +798,7 @@ const drawnRows = (page) => page.evaluate(() => {
         rows.push([first, last]);
     }
     return {
-        ratio: window.devicePixelRatio, width: window.innerWidth,
+        ratio: window.devicePixelRatio, width: window.innerWidth, right: box.right,
         box: [box.left, box.top, box.width / term.cols, box.height / term.rows],
         rows,
         canvases: Array.from(document.querySelectorAll(".xterm-screen canvas"), (canvas) => {
@@ -857,6 +858,8 @@ async function highDensityScreens(page, url, context) {
             // Firefox makes a ratio of a whole number of its units: 2.75 is 60/22.
             if (Math.abs(shown.ratio - ratio) > 0.05)
                 throw new Failure(`the page's pixel ratio is ${shown.ratio}`);
+            if (shown.right > shown.width)
+                throw new Failure(`the terminal reaches ${shown.right} of ${shown.width} CSS pixels`);
             const blurred = shown.canvases.filter(([width, height, cssWidth, cssHeight]) =>
                 Math.abs(width - cssWidth * shown.ratio) > 1 ||
                 Math.abs(height - cssHeight * shown.ratio) > 1);
