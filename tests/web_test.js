@@ -121,7 +121,13 @@ async function writtenEndsWith(page, text) {
         const tail = new TextDecoder("latin1").decode(bytes.subarray(bytes.length - t.length));
         return tail === t;
     }, text);
+    await parsed(page);
 }
+
+// xterm.js takes what is written in a later task: the screen holds it once an empty write after
+// it has been taken.
+const parsed = (page) => page.evaluate(() =>
+    new Promise((done) => window.bubbleSortTerminal.write("", done)));
 
 async function start(page, url) {
     await page.goto(url);
@@ -271,6 +277,7 @@ const pressAgain = async (page) => {
         return window.bubbleSort.running && new TextDecoder("latin1").decode(
             bytes.subarray(bytes.length - prompt.length)) === prompt;
     }, PROMPT);
+    await parsed(page);
 };
 
 // Opened from disk as a teacher opens it, by its file:// URL, with no browser flags for it.
