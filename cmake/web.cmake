@@ -1,11 +1,14 @@
 # The page: the program compiled to WebAssembly, beside xterm.js and the page's own files, all in
-# web/ of the build tree, ready for any static host.
+# web/ of the build tree, ready for any static host; and the same page as one HTML file,
+# bubble-sort.html, for mail, a USB stick or a learning platform.
 set(bubble_sort_web_dir ${PROJECT_BINARY_DIR}/web)
-set_target_properties(bubble-sort PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bubble_sort_web_dir})
+set(bubble_sort_wasm_dir ${PROJECT_BINARY_DIR}/wasm)
+set_target_properties(bubble-sort PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bubble_sort_wasm_dir})
 # A read waits for the page with Asyncify: no worker and no SharedArrayBuffer, so no special
-# headers. Each start of the page's program is a fresh instance of it.
+# headers. The page compiles the module once and starts each run as a new instance of it, so
+# the glue never fetches it, and uses no eval: a strict Content-Security-Policy allows it.
 target_link_options(bubble-sort PRIVATE -sASYNCIFY -sMODULARIZE=1
-    -sEXPORT_NAME=createBubbleSort -sENVIRONMENT=web -sFILESYSTEM=0)
+    -sEXPORT_NAME=createBubbleSort -sENVIRONMENT=web -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0)
 
 # xterm.js comes from npm, at the version that web/package-lock.json pins; so does the browser
 # client of the tests.
@@ -14,7 +17,7 @@ set(bubble_sort_npm_dir ${PROJECT_BINARY_DIR}/npm)
 foreach(file package.json package-lock.json)
     configure_file(web/${file} ${bubble_sort_npm_dir}/${file} COPYONLY)
 endforeach()
-if(NOT EXISTS ${bubble_sort_npm_dir}/node_modules/@xterm/xterm/lib/xterm.js
+if(NOT EXISTS ${bubble_sort_npm_dir}/node_modules/@xterm/addon-canvas/lib/addon-canvas.js
    OR ${PROJECT_SOURCE_DIR}/web/package-lock.json IS_NEWER_THAN ${bubble_sort_npm_dir}/node_modules)
     # The browser client is for the tests only.
     set(bubble_sort_npm_omit "")
@@ -27,10 +30,44 @@ if(NOT EXISTS ${bubble_sort_npm_dir}/node_modules/@xterm/xterm/lib/xterm.js
         message(FATAL_ERROR "npm ci failed in ${bubble_sort_npm_dir}")
     endif()
 endif()
-set(bubble_sort_xterm ${bubble_sort_npm_dir}/node_modules/@xterm/xterm)
-configure_file(${bubble_sort_xterm}/lib/xterm.js ${bubble_sort_web_dir}/xterm.js COPYONLY)
-configure_file(${bubble_sort_xterm}/css/xterm.css ${bubble_sort_web_dir}/xterm.css COPYONLY)
-configure_file(${bubble_sort_xterm}/LICENSE ${bubble_sort_web_dir}/xterm-LICENSE COPYONLY)
-foreach(file index.html terminal.js)
-    configure_file(web/${file} ${bubble_sort_web_dir}/${file} COPYONLY)
+set(bubble_sort_xterm ${bubble_sort_npm_dir}/node_modules/@xterm)
+configure_file(${bubble_sort_xterm}/xterm/lib/xterm.js ${bubble_sort_web_dir}/xterm.js COPYONLY)
+configure_file(${bubble_sort_xterm}/xterm/css/xterm.css ${bubble_sort_web_dir}/xterm.css COPYONLY)
+configure_file(${bubble_sort_xterm}/xterm/LICENSE ${bubble_sort_web_dir}/xterm-LICENSE COPYONLY)
+set(bubble_sort_page_files ${bubble_sort_web_dir}/xterm.js ${bubble_sort_web_dir}/xterm.css)
+foreach(addon canvas fit)
+    if(EXISTS ${bubble_sort_xterm}/addon-${addon}/lib/addon-${addon}.js)
+        configure_file(${bubble_sort_xterm}/addon-${addon}/lib/addon-${addon}.js
+                       ${bubble_sort_web_dir}/xterm-addon-${addon}.js COPYONLY)
+        list(APPEND bubble_sort_page_files ${bubble_sort_web_dir}/xterm-addon-${addon}.js)
+    endif()
 endforeach()
+
+# Every file that changes with a release is asked for with the version in its query, so that a
+# browser's cached copy of an older one never meets the new program.
+set(BUBBLE_SORT_WEB_VERSION ${PROJECT_VERSION})
+configure_file(web/index.html ${bubble_sort_web_dir}/index.html @ONLY)
+foreach(file page.css icon.svg terminal.js line_editor.js)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/web/${file})
+        configure_file(web/${file} ${bubble_sort_web_dir}/${file} COPYONLY)
+        list(APPEND bubble_sort_page_files ${bubble_sort_web_dir}/${file})
+    endif()
+endforeach()
+
+# The program's glue with its module inside, as base64 for the page to compile: a script, so it
+# loads from file:// too, where a browser fetches nothing.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(bubble_sort_page_tool ${PROJECT_SOURCE_DIR}/cmake/web_page.py)
+add_custom_command(OUTPUT ${bubble_sort_web_dir}/bubble-sort.js
+    COMMAND Python3::Interpreter ${bubble_sort_page_tool} program
+            ${bubble_sort_wasm_dir}/bubble-sort.js ${bubble_sort_wasm_dir}/bubble-sort.wasm
+            ${bubble_sort_web_dir}/bubble-sort.js
+    DEPENDS bubble-sort ${bubble_sort_page_tool} VERBATIM)
+# The single file: index.html with every script, style sheet and the icon written into it.
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/bubble-sort.html
+    COMMAND Python3::Interpreter ${bubble_sort_page_tool} single ${bubble_sort_web_dir}
+            ${PROJECT_BINARY_DIR}/bubble-sort.html
+    DEPENDS ${bubble_sort_web_dir}/bubble-sort.js ${bubble_sort_web_dir}/index.html
+            ${bubble_sort_page_files} ${bubble_sort_page_tool} VERBATIM)
+add_custom_target(bubble-sort-page ALL
+    DEPENDS ${bubble_sort_web_dir}/bubble-sort.js ${PROJECT_BINARY_DIR}/bubble-sort.html)

@@ -33,7 +33,7 @@ EM_ASYNC_JS(void, wait_for_key_on_page, (), { await Module.terminal.key(); });
 
 namespace {
 
-constexpr std::string_view CLEAR_SCREEN = "\033[H\033[2J";
+constexpr std::string_view CLEAR_SCREEN = "\033[H\033[2J\033[3J";
 constexpr std::string_view KEY_REQUEST = "Premere un tasto per continuare . . . ";
 
 std::ptrdiff_t read_input(char *buffer, std::size_t size)
