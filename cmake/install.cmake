@@ -84,8 +84,20 @@ install(CODE "
 # debian/changelog), else the day of the build. Packagers compress it as their system wants.
 string(TIMESTAMP BUBBLE_SORT_DATE "%Y-%m-%d" UTC)
 configure_file(man/bubble-sort.1.in bubble-sort.1 @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/bubble-sort.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-    COMPONENT program)
 if(WIN32)
-    install(FILES LICENSE README.md DESTINATION . COMPONENT program)
+    # No Windows user reads troff: the manual goes there as plain text, rendered by groff.
+    find_program(BUBBLE_SORT_GROFF groff REQUIRED)
+    add_custom_command(OUTPUT bubble-sort.txt
+        COMMAND ${CMAKE_COMMAND} -DGROFF=${BUBBLE_SORT_GROFF}
+                -DINPUT=${PROJECT_BINARY_DIR}/bubble-sort.1
+                -DOUTPUT=${PROJECT_BINARY_DIR}/bubble-sort.txt
+                -P ${PROJECT_SOURCE_DIR}/cmake/manual-text.cmake
+        DEPENDS ${PROJECT_BINARY_DIR}/bubble-sort.1 ${PROJECT_SOURCE_DIR}/cmake/manual-text.cmake
+        VERBATIM)
+    add_custom_target(bubble_sort_manual_text ALL DEPENDS bubble-sort.txt)
+    install(FILES ${PROJECT_BINARY_DIR}/bubble-sort.txt LICENSE README.md DESTINATION .
+        COMPONENT program)
+else()
+    install(FILES ${PROJECT_BINARY_DIR}/bubble-sort.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT program)
 endif()
