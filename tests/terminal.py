@@ -474,12 +474,9 @@ def stopped_under_job_control(proc, master, slave, before, command):
     wait_for_end(proc)
 
 
-def backgrounded_under_job_control(proc, master, slave, before, command):
-    """Ctrl-Z at the key wait, then bg: the job reads in the background and is stopped for it,
-    and the shell keeps its settings all along; fg brings the wait back, in one-key mode."""
-    until_prompt(master)
-    shell_settings = termios.tcgetattr(slave)
-    to_key_wait_from_the_shell(master, slave, command)
+def stopped_then_continued_in_the_background(proc, master, slave, shell_settings):
+    """Ctrl-Z at the key wait, then bg: the job must stop again for its read, and leave the
+    shell's settings alone meanwhile."""
     os.write(master, b"\x1a")
     until_prompt(master)
     os.write(master, b"bg\r")
@@ -487,20 +484,36 @@ def backgrounded_under_job_control(proc, master, slave, before, command):
     wait_until_stopped(proc, master, "continued in the background")
     if termios.tcgetattr(slave) != shell_settings:
         raise Failure("continued in the background, the program took the shell's terminal")
+
+
+def backgrounded_under_job_control(proc, master, slave, before, command):
+    """Ctrl-Z at the key wait, then bg: the job reads in the background and is stopped for it,
+    and the shell keeps its settings all along; fg brings the wait back, in one-key mode."""
+    until_prompt(master)
+    shell_settings = termios.tcgetattr(slave)
+    to_key_wait_from_the_shell(master, slave, command)
+    stopped_then_continued_in_the_background(proc, master, slave, shell_settings)
     brought_back_and_ended(proc, master, slave, shell_settings)
+
+
+def stopped_at_the_key_request(master, slave, command):
+    """Plays to the closing screen from the shell, where the shim stops the program; gives the
+    shell's settings. The shell reports the stop right after the key request, maybe in the same
+    read."""
+    until_prompt(master)
+    shell_settings = termios.tcgetattr(slave)
+    to_repeat_question_from_the_shell(master, command)
+    os.write(master, b"n\r")
+    seen = read_until(master, SHELL_PROMPT, b"")
+    if on_screen(KEY_REQUEST) not in seen:
+        raise Failure(f"no key request before the stop: {seen[-200:]!r}")
+    return shell_settings
 
 
 def stopped_as_key_mode_begins(proc, master, slave, before, command):
     """A stop that comes the moment key mode is entered (the shim raises it from inside the
     call) must find the signals already caught and the settings' flag already set."""
-    until_prompt(master)
-    shell_settings = termios.tcgetattr(slave)
-    to_repeat_question_from_the_shell(master, command)
-    os.write(master, b"n\r")
-    # The shell reports the stop right after the key request, maybe in the same read.
-    seen = read_until(master, SHELL_PROMPT, b"")
-    if on_screen(KEY_REQUEST) not in seen:
-        raise Failure(f"no key request before the stop: {seen[-200:]!r}")
+    shell_settings = stopped_at_the_key_request(master, slave, command)
     if termios.tcgetattr(slave) != shell_settings:
         raise Failure("stopped as key mode began, the program left its settings to the shell")
     brought_back_and_ended(proc, master, slave, shell_settings)
@@ -585,13 +598,7 @@ def backgrounded_in_poll(proc, master, slave, before, command):
     for run in range(RUNS):
         try:
             to_key_wait_from_the_shell(master, slave, command)
-            os.write(master, b"\x1a")
-            until_prompt(master)
-            os.write(master, b"bg\r")
-            until_prompt(master)
-            wait_until_stopped(proc, master, "continued in the background")
-            if termios.tcgetattr(slave) != shell_settings:
-                raise Failure("continued in the background, the program took the shell's terminal")
+            stopped_then_continued_in_the_background(proc, master, slave, shell_settings)
             brought_back(master, slave)
             os.write(master, b"k")
             until_prompt(master)
@@ -605,13 +612,7 @@ def stopped_before_the_settings_are_read(proc, master, slave, before, command):
     then bg while a shell's line editor holds the terminal with settings of its own (the test
     plays the editor): the program must not take those for the terminal's, and put them back
     at the end, after fg."""
-    until_prompt(master)
-    shell_settings = termios.tcgetattr(slave)
-    to_repeat_question_from_the_shell(master, command)
-    os.write(master, b"n\r")
-    seen = read_until(master, SHELL_PROMPT, b"")
-    if on_screen(KEY_REQUEST) not in seen:
-        raise Failure(f"no key request before the stop: {seen[-200:]!r}")
+    shell_settings = stopped_at_the_key_request(master, slave, command)
     changed_during_the_wait(slave)
     os.write(master, b"bg\r")
     until_prompt(master)
