@@ -36,11 +36,9 @@ configure_file(${bubble_sort_xterm}/xterm/css/xterm.css ${bubble_sort_web_dir}/x
 configure_file(${bubble_sort_xterm}/xterm/LICENSE ${bubble_sort_web_dir}/xterm-LICENSE COPYONLY)
 set(bubble_sort_page_files ${bubble_sort_web_dir}/xterm.js ${bubble_sort_web_dir}/xterm.css)
 foreach(addon canvas fit)
-    if(EXISTS ${bubble_sort_xterm}/addon-${addon}/lib/addon-${addon}.js)
-        configure_file(${bubble_sort_xterm}/addon-${addon}/lib/addon-${addon}.js
-                       ${bubble_sort_web_dir}/xterm-addon-${addon}.js COPYONLY)
-        list(APPEND bubble_sort_page_files ${bubble_sort_web_dir}/xterm-addon-${addon}.js)
-    endif()
+    configure_file(${bubble_sort_xterm}/addon-${addon}/lib/addon-${addon}.js
+                   ${bubble_sort_web_dir}/xterm-addon-${addon}.js COPYONLY)
+    list(APPEND bubble_sort_page_files ${bubble_sort_web_dir}/xterm-addon-${addon}.js)
 endforeach()
 
 # Every file that changes with a release is asked for with the version in its query, so that a
@@ -48,10 +46,8 @@ endforeach()
 set(BUBBLE_SORT_WEB_VERSION ${PROJECT_VERSION})
 configure_file(web/index.html ${bubble_sort_web_dir}/index.html @ONLY)
 foreach(file page.css icon.svg terminal.js line_editor.js)
-    if(EXISTS ${PROJECT_SOURCE_DIR}/web/${file})
-        configure_file(web/${file} ${bubble_sort_web_dir}/${file} COPYONLY)
-        list(APPEND bubble_sort_page_files ${bubble_sort_web_dir}/${file})
-    endif()
+    configure_file(web/${file} ${bubble_sort_web_dir}/${file} COPYONLY)
+    list(APPEND bubble_sort_page_files ${bubble_sort_web_dir}/${file})
 endforeach()
 
 # The program's glue with its module inside, as base64 for the page to compile: a script, so it
