@@ -19,9 +19,10 @@ std::size_t input_end;
 bool input_ended;
 int read_error;
 
-[[noreturn]] void fail(int error)
+// In the words of the system's own tools: the program, the stream that failed, and why.
+[[noreturn]] void fail(const char *stream, int error)
 {
-    std::fprintf(stderr, "bubble-sort: %s\n", std::strerror(error));
+    std::fprintf(stderr, "bubble-sort: %s: %s\n", stream, std::strerror(error));
     std::exit(1);
 }
 
@@ -31,7 +32,7 @@ void send(const char *bytes, std::size_t size)
         std::ptrdiff_t written = write_raw(bytes, size);
         // A write that takes nothing would take nothing again: it is a failure, not a retry.
         if (written <= 0)
-            fail(written < 0 ? errno : EIO);
+            fail("standard output", written < 0 ? errno : EIO);
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -129,7 +130,7 @@ void finish_console()
 {
     flush_output();
     if (read_error != 0)
-        fail(read_error);
+        fail("standard input", read_error);
 }
 
 int skip_blanks()

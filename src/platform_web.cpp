@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include "console.h"
+#include "terminal_texts.h"
 
 #include <algorithm>
 #include <climits>
@@ -32,9 +33,6 @@ EM_ASYNC_JS(void, wait_for_key_on_page, (), { await Module.terminal.key(); });
 // clang-format on
 
 namespace {
-
-constexpr std::string_view CLEAR_SCREEN = "\033[H\033[2J\033[3J";
-constexpr std::string_view KEY_REQUEST = "Premere un tasto per continuare . . . ";
 
 std::ptrdiff_t read_input(char *buffer, std::size_t size)
 {

@@ -258,13 +258,13 @@ TEST(DialogueDeathTest, WriteThatTakesNothingFails)
     // Nothing in errno tells of it, so the line must name the failure itself.
     errno = EINTR;
     EXPECT_EXIT(play("Zebra\nn\n", UNLIMITED, 0), testing::ExitedWithCode(1),
-                "^bubble-sort: " + std::string(std::strerror(EIO)) + "\n$");
+                "^bubble-sort: standard output: " + std::string(std::strerror(EIO)) + "\n$");
 }
 
 TEST(DialogueDeathTest, FailedReadEndsLikeTheEndOfInputThenFails)
 {
     EXPECT_EXIT(play("Zebra\ns\n", UNLIMITED, UNLIMITED, true), testing::ExitedWithCode(1),
-                "^bubble-sort: " + std::string(std::strerror(EIO)) + "\n$");
+                "^bubble-sort: standard input: " + std::string(std::strerror(EIO)) + "\n$");
 }
 
 // Each start of the console is a fresh one: output held, input unread and a failed read of the

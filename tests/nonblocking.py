@@ -12,11 +12,11 @@ import threading
 import time
 
 from case_report import program_command, report
-from program_texts import CLOSING, PROMPT, REPEAT, RESULT, SUBTITLE, TITLE
+from program_texts import CLOSING, PROMPT, REPEAT_QUESTION, RESULT, SUBTITLE, TITLE
 
 CYCLES = 5000
 LONG_SESSION = b"Zebra\ns\n" * (CYCLES - 1) + b"Zebra\nn\n"
-CYCLE = TITLE + SUBTITLE + PROMPT + RESULT + b"aberz" + REPEAT
+CYCLE = TITLE + SUBTITLE + PROMPT + RESULT + b"aberz" + REPEAT_QUESTION
 
 
 def late_input(command):

@@ -29,8 +29,8 @@ def to_closed_output(command):
 
 CASES = [
     # name, how the program is run, the one line expected on standard error
-    ("full_device", to_full_device, b"bubble-sort: No space left on device\n"),
-    ("closed_output", to_closed_output, b"bubble-sort: Bad file descriptor\n"),
+    ("full_device", to_full_device, b"bubble-sort: standard output: No space left on device\n"),
+    ("closed_output", to_closed_output, b"bubble-sort: standard output: Bad file descriptor\n"),
 ]
 
 
@@ -62,7 +62,7 @@ def reader_goes_away(command, windows):
     if time.monotonic() - started > 10:
         faults.append("took too long to end")
     error = proc.stderr.read()
-    expected = b"bubble-sort: Broken pipe\r\n" if windows else b""
+    expected = b"bubble-sort: standard output: Broken pipe\r\n" if windows else b""
     if error != expected:
         faults.append(f"standard error {error!r}, expected {expected!r}")
     return faults

@@ -11,11 +11,11 @@ import subprocess
 import sys
 
 from case_report import program_command, report
-from program_texts import CLOSING, PROMPT, REPEAT, RESULT, SUBTITLE, TITLE
+from program_texts import CLOSING, PROMPT, REPEAT_QUESTION, RESULT, SUBTITLE, TITLE
 
 # Read only once the program has ended, so its output must fit in the narrowest pipe.
 SESSION = b"Zebra\nn\n"
-EXPECTED = TITLE + SUBTITLE + PROMPT + RESULT + b"aberz" + REPEAT + CLOSING
+EXPECTED = TITLE + SUBTITLE + PROMPT + RESULT + b"aberz" + REPEAT_QUESTION + CLOSING
 WIDE = 256 * 1024
 
 CASES = [

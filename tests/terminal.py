@@ -23,8 +23,8 @@ import termios
 import time
 
 from case_report import program_command, report
-from program_texts import (CLEAR_SCREEN, CLOSING, KEY_REQUEST, PROMPT, REPEAT, RESULT,
-                           SUBTITLE, TITLE)
+from program_texts import (CLEAR_SCREEN, CLOSING, KEY_REQUEST, PROMPT, REPEAT_QUESTION,
+                           RESULT, SUBTITLE, TITLE)
 
 TIMEOUT = 10
 
@@ -93,9 +93,9 @@ def play_to_key_wait(proc, master, clear=CLEAR_SCREEN):
     screen = clear + TITLE + SUBTITLE + PROMPT
     steps = [
         (b"", screen),
-        (b"Zebra\r", b"Zebra\n" + RESULT + b"aberz" + REPEAT),
+        (b"Zebra\r", b"Zebra\n" + RESULT + b"aberz" + REPEAT_QUESTION),
         (b"s\r", b"s\n" + screen),
-        (b"ab\r", b"ab\n" + RESULT + b"ab" + REPEAT),
+        (b"ab\r", b"ab\n" + RESULT + b"ab" + REPEAT_QUESTION),
         (b"n\r", b"n\n" + clear + CLOSING + KEY_REQUEST),
     ]
     seen = play(master, steps)
@@ -317,7 +317,7 @@ def ended_after_a_word(proc, master, slave, before):
     seen = play(master, [
         (b"", SCREEN),
         (b"Zebra\x04", b"Zebra"),
-        (b"\x04", RESULT + b"aberz" + REPEAT + CLOSING_SCREEN),
+        (b"\x04", RESULT + b"aberz" + REPEAT_QUESTION + CLOSING_SCREEN),
     ])
     key_ends_the_wait(proc, master, slave, before, seen)
 
@@ -325,7 +325,7 @@ def ended_after_a_word(proc, master, slave, before):
 def ended_at_the_question(proc, master, slave, before):
     seen = play(master, [
         (b"", SCREEN),
-        (b"Zebra\r", b"Zebra\n" + RESULT + b"aberz" + REPEAT),
+        (b"Zebra\r", b"Zebra\n" + RESULT + b"aberz" + REPEAT_QUESTION),
         (b"\x04", CLOSING_SCREEN),
     ])
     key_ends_the_wait(proc, master, slave, before, seen)
@@ -355,7 +355,7 @@ def to_repeat_question_from_the_shell(master, command):
     os.write(master, command.encode() + b"\r")
     read_until(master, on_screen(PROMPT), b"")
     os.write(master, b"Zebra\r")
-    read_until(master, on_screen(REPEAT), b"")
+    read_until(master, on_screen(REPEAT_QUESTION), b"")
 
 
 def to_key_wait_from_the_shell(master, slave, command):
@@ -688,7 +688,7 @@ def under_nohup(example, status, playing):
                        anywhere=True)
             with open(os.path.join(directory, "nohup.out"), "rb") as output:
                 written = output.read()
-        if not playing and not written.endswith(b"bubble-sort: Bad file descriptor\n"):
+        if not playing and not written.endswith(b"bubble-sort: standard input: Bad file descriptor\n"):
             raise Failure(f"nohup.out ends with {written[-100:]!r}")
         check_settings_back(slave, shell_settings)
 
@@ -696,7 +696,7 @@ def under_nohup(example, status, playing):
 
 
 SESSION = b"Zebra\nn\n"
-SESSION_TEXTS = TITLE + SUBTITLE + PROMPT + RESULT + b"aberz" + REPEAT + CLOSING
+SESSION_TEXTS = TITLE + SUBTITLE + PROMPT + RESULT + b"aberz" + REPEAT_QUESTION + CLOSING
 
 
 def scripted_onto_the_screen(proc, master, slave, before):

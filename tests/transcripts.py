@@ -18,8 +18,8 @@ import tempfile
 import time
 
 from case_report import program_command, report
-from program_texts import (CLOSING, INVALID, PROMPT, REPEAT, RESULT, SUBTITLE, TITLE,
-                           TOO_LONG)
+from program_texts import (CLOSING, INVALID_CHARACTERS, PROMPT, REPEAT_QUESTION, RESULT,
+                           SUBTITLE, TITLE, TOO_LONG)
 
 # Where the console is cleared, and where the program waits for a key.
 CLEAR = object()
@@ -31,7 +31,7 @@ def screen():
 
 
 def result(letters):
-    return [RESULT, letters, REPEAT]
+    return [RESULT, letters, REPEAT_QUESTION]
 
 
 def closing():
@@ -83,22 +83,25 @@ CASES = [
     # Refusals, each followed by a new prompt without a new title.
     ("eleven_letters", b"abcdefghijk\nabc\nn\n",
      session(sorted_in(b"abc", PROMPT, TOO_LONG))),
-    ("digit", b"abc1\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
+    ("digit", b"abc1\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID_CHARACTERS))),
     ("too_long_and_invalid", b"abcdefghij12\nabc\nn\n",
-     session(sorted_in(b"abc", PROMPT, TOO_LONG, INVALID))),
-    ("accented_letter", b"caf\xe9\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
-    ("high_byte_alone", b"\xff\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
-    ("nul_inside_word", b"ab\x00cd\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
-    ("punctuation", b"l'array\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
+     session(sorted_in(b"abc", PROMPT, TOO_LONG, INVALID_CHARACTERS))),
+    ("accented_letter", b"caf\xe9\nabc\nn\n",
+     session(sorted_in(b"abc", PROMPT, INVALID_CHARACTERS))),
+    ("high_byte_alone", b"\xff\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID_CHARACTERS))),
+    ("nul_inside_word", b"ab\x00cd\nabc\nn\n",
+     session(sorted_in(b"abc", PROMPT, INVALID_CHARACTERS))),
+    ("punctuation", b"l'array\nabc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID_CHARACTERS))),
     ("just_outside_the_letters", b"@\n[\n`\n{\nabc\nn\n",
-     session(sorted_in(b"abc", *[PROMPT, INVALID] * 4))),
+     session(sorted_in(b"abc", *[PROMPT, INVALID_CHARACTERS] * 4))),
     ("bounds_of_the_letters", b"AZaz\nn\n", session(sorted_in(b"aazz"))),
     ("refused_again_and_again", b"a1\nb2\nabcdefghijkl\nok\nn\n",
-     session(sorted_in(b"ko", PROMPT, INVALID, PROMPT, INVALID, PROMPT, TOO_LONG))),
+     session(sorted_in(b"ko", PROMPT, INVALID_CHARACTERS, PROMPT, INVALID_CHARACTERS,
+                       PROMPT, TOO_LONG))),
     ("long_word_read_whole", LONG_WORD + b" ab\nn\n",
      session(sorted_in(b"ab", PROMPT, TOO_LONG))),
     ("digit_far_into_long_word", LONG_WORD + b"7\nab\nn\n",
-     session(sorted_in(b"ab", PROMPT, TOO_LONG, INVALID))),
+     session(sorted_in(b"ab", PROMPT, TOO_LONG, INVALID_CHARACTERS))),
     ("word_fills_the_input_buffer", FromFile(b"x" * INPUT_BUFFER + b" ab\nn\n"),
      session(sorted_in(b"ab", PROMPT, TOO_LONG))),
     ("blanks_fill_the_input_buffer", FromFile(b" " * INPUT_BUFFER + b"ab\nn\n"),
@@ -106,7 +109,8 @@ CASES = [
     # Blanks: skipped, never part of a word, and the prompt is not repeated for them.
     ("blank_lines_at_prompt", b"\n \t\n\r\n\v\f  Zebra\nn\n", session(sorted_in(b"aberz"))),
     ("blanks_across_input_buffer", b" " * 70_000 + b"Zebra\nn\n", session(sorted_in(b"aberz"))),
-    ("several_words_on_a_line", b"123 abc\nn\n", session(sorted_in(b"abc", PROMPT, INVALID))),
+    ("several_words_on_a_line", b"123 abc\nn\n",
+     session(sorted_in(b"abc", PROMPT, INVALID_CHARACTERS))),
     ("rest_of_line_answers", b"abc def\n", session(sorted_in(b"abc"))),
     ("tab_separated_words", b"ba\ts\tdc\tn", session(sorted_in(b"ab"), sorted_in(b"cd"))),
     # The repeat question: only a lowercase s repeats.
@@ -122,7 +126,7 @@ CASES = [
     # The end of input, or a closed input, at every read leads to the closing screen.
     ("empty_input", b"", session(unfinished=[PROMPT])),
     ("only_blanks", b" \n\t\n", session(unfinished=[PROMPT])),
-    ("end_after_refusal", b"abc1\n", session(unfinished=[PROMPT, INVALID, PROMPT])),
+    ("end_after_refusal", b"abc1\n", session(unfinished=[PROMPT, INVALID_CHARACTERS, PROMPT])),
     ("end_after_too_long", b"abcdefghijk", session(unfinished=[PROMPT, TOO_LONG, PROMPT])),
     ("word_cut_by_end", b"Zebra", session(sorted_in(b"aberz"))),
     ("end_at_question", b"abc\n", session(sorted_in(b"abc"))),
@@ -138,8 +142,8 @@ CASES = [
 
 # Cases that end with a failure: their exit status and standard error.
 FAILURES = {
-    "closed_input": (1, b"bubble-sort: Bad file descriptor\n"),
-    "directory_input": (1, b"bubble-sort: Is a directory\n"),
+    "closed_input": (1, b"bubble-sort: standard input: Bad file descriptor\n"),
+    "directory_input": (1, b"bubble-sort: standard input: Is a directory\n"),
 }
 
 ARGUMENTS = {"arguments_ignored": ["--help", "-n", "x"]}
