@@ -1,5 +1,5 @@
-# The page: the program compiled to WebAssembly, beside xterm.js and the page's own files, all in
-# web/ of the build tree, ready for any static host; and the same page as one HTML file,
+# The page: the program compiled to WebAssembly, beside the page's own files, all in web/ of the
+# build tree, ready for any static host; and the same page as one HTML file,
 # bubble-sort.html, for mail, a USB stick or a learning platform.
 set(bubble_sort_web_dir ${PROJECT_BINARY_DIR}/web)
 set(bubble_sort_wasm_dir ${PROJECT_BINARY_DIR}/wasm)
@@ -10,42 +10,30 @@ set_target_properties(bubble-sort PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bubble_s
 target_link_options(bubble-sort PRIVATE -sASYNCIFY -sMODULARIZE=1
     -sEXPORT_NAME=createBubbleSort -sENVIRONMENT=web -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0)
 
-# xterm.js comes from npm, at the version that web/package-lock.json pins; so does the browser
-# client of the tests.
-find_program(BUBBLE_SORT_NPM npm REQUIRED)
-set(bubble_sort_npm_dir ${PROJECT_BINARY_DIR}/npm)
-foreach(file package.json package-lock.json)
-    configure_file(web/${file} ${bubble_sort_npm_dir}/${file} COPYONLY)
-endforeach()
-if(NOT EXISTS ${bubble_sort_npm_dir}/node_modules/@xterm/addon-canvas/lib/addon-canvas.js
-   OR ${PROJECT_SOURCE_DIR}/web/package-lock.json IS_NEWER_THAN ${bubble_sort_npm_dir}/node_modules)
-    # The browser client is for the tests only.
-    set(bubble_sort_npm_omit "")
-    if(NOT BUBBLE_SORT_BUILD_TESTS)
-        set(bubble_sort_npm_omit --omit=dev)
-    endif()
-    execute_process(COMMAND ${BUBBLE_SORT_NPM} ci --no-audit --no-fund ${bubble_sort_npm_omit}
-        WORKING_DIRECTORY ${bubble_sort_npm_dir} RESULT_VARIABLE bubble_sort_npm_status)
-    if(NOT bubble_sort_npm_status EQUAL 0)
-        message(FATAL_ERROR "npm ci failed in ${bubble_sort_npm_dir}")
+# The page needs no package: npm brings only what its tests drive and measure it with, at the
+# versions that web/package-lock.json pins.
+if(BUBBLE_SORT_BUILD_TESTS)
+    find_program(BUBBLE_SORT_NPM npm REQUIRED)
+    set(bubble_sort_npm_dir ${PROJECT_BINARY_DIR}/npm)
+    foreach(file package.json package-lock.json)
+        configure_file(web/${file} ${bubble_sort_npm_dir}/${file} COPYONLY)
+    endforeach()
+    if(NOT EXISTS ${bubble_sort_npm_dir}/node_modules/.package-lock.json
+       OR ${PROJECT_SOURCE_DIR}/web/package-lock.json IS_NEWER_THAN
+          ${bubble_sort_npm_dir}/node_modules/.package-lock.json)
+        execute_process(COMMAND ${BUBBLE_SORT_NPM} ci --no-audit --no-fund
+            WORKING_DIRECTORY ${bubble_sort_npm_dir} RESULT_VARIABLE bubble_sort_npm_status)
+        if(NOT bubble_sort_npm_status EQUAL 0)
+            message(FATAL_ERROR "npm ci failed in ${bubble_sort_npm_dir}")
+        endif()
     endif()
 endif()
-set(bubble_sort_xterm ${bubble_sort_npm_dir}/node_modules/@xterm)
-configure_file(${bubble_sort_xterm}/xterm/lib/xterm.js ${bubble_sort_web_dir}/xterm.js COPYONLY)
-configure_file(${bubble_sort_xterm}/xterm/css/xterm.css ${bubble_sort_web_dir}/xterm.css COPYONLY)
-configure_file(${bubble_sort_xterm}/xterm/LICENSE ${bubble_sort_web_dir}/xterm-LICENSE COPYONLY)
-set(bubble_sort_page_files ${bubble_sort_web_dir}/xterm.js ${bubble_sort_web_dir}/xterm.css)
-foreach(addon canvas fit)
-    configure_file(${bubble_sort_xterm}/addon-${addon}/lib/addon-${addon}.js
-                   ${bubble_sort_web_dir}/xterm-addon-${addon}.js COPYONLY)
-    list(APPEND bubble_sort_page_files ${bubble_sort_web_dir}/xterm-addon-${addon}.js)
-endforeach()
 
 # Every file that changes with a release is asked for with the version in its query, so that a
 # browser's cached copy of an older one never meets the new program.
 set(BUBBLE_SORT_WEB_VERSION ${PROJECT_VERSION})
 configure_file(web/index.html ${bubble_sort_web_dir}/index.html @ONLY)
-foreach(file page.css icon.svg terminal.js line_editor.js)
+foreach(file page.css icon.svg console.js page.js)
     configure_file(web/${file} ${bubble_sort_web_dir}/${file} COPYONLY)
     list(APPEND bubble_sort_page_files ${bubble_sort_web_dir}/${file})
 endforeach()

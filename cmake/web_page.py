@@ -33,10 +33,7 @@ def single(directory, out):
     def script(match):
         name = match.group(1)
         text = read(name).replace("</script", "<\\/script")
-        notice = ""
-        if local_name(name) == "xterm.js":
-            notice = "<!--\n" + read("xterm-LICENSE").replace("--", "- -") + "-->\n"
-        return f"{notice}<script>\n{text}\n</script>"
+        return f"<script>\n{text}\n</script>"
 
     def style(match):
         return "<style>\n" + read(match.group(1)).replace("</style", "<\\/style") + "\n</style>"

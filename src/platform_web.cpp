@@ -8,10 +8,10 @@
 #include <emscripten.h>
 #include <string_view>
 
-// In a browser tab the console is the page's terminal (web/terminal.js), which keeps the line
-// mode of a POSIX terminal: it echoes, edits and hands over whole lines. A read waits for the
-// user without blocking the page: Asyncify unwinds the program and winds it up again when the
-// page has a line.
+// In a browser tab the console is the page (web/page.js): the output is text in it, and the word
+// is typed in a text field that hands over whole lines, as a POSIX terminal's line mode does. A
+// read waits for the user without blocking the page: Asyncify unwinds the program and winds it
+// up again when the page has a line.
 
 // JavaScript bodies, which clang-format would take for C++.
 // clang-format off
@@ -25,6 +25,11 @@ EM_ASYNC_JS(int, read_from_page, (char *buffer, int size), {
 
 EM_JS(void, write_to_page, (const char *bytes, int size), {
     Module.terminal.write(HEAPU8.slice(bytes, bytes + size));
+});
+
+// The page acts on the program's clear, and shows every other control character as it is.
+EM_JS(void, name_clear_to_page, (const char *bytes, int size), {
+    Module.terminal.clearedBy(HEAPU8.slice(bytes, bytes + size));
 });
 
 // Waits for one key, unechoed, and takes all of its bytes.
@@ -50,10 +55,11 @@ std::ptrdiff_t write_output(const char *bytes, std::size_t size)
 
 void start_platform()
 {
+    name_clear_to_page(CLEAR_SCREEN.data(), static_cast<int>(CLEAR_SCREEN.size()));
     start_console(read_input, write_output);
 }
 
-// The page's terminal understands the same escape sequence as a POSIX one.
+// The page clears on the same escape sequence as a POSIX terminal, so the bytes are the same.
 void clear_console()
 {
     put_text(CLEAR_SCREEN);
