@@ -313,6 +313,7 @@ function fitField(field) {
 
 window.addEventListener("load", () => {
     if (typeof PageConsole !== "object") {
+        document.getElementById("line").hidden = true;
         showStatus(failure(new Error("console.js non \u00e8 stato caricato.")));
         return;
     }
