@@ -5,7 +5,10 @@
 // on its mobile profile, for the folder served and for the single file served. Too slow for
 // every test run, it is a command of its own.
 //
-// Usage: bench.js [--runs N] [--no-lighthouse] WEB_DIRECTORY [WEB_DIRECTORY...]
+// Lighthouse's simulated throttling scales what it observed, so a busy machine lowers its
+// performance score: each page is measured several times and every score printed.
+//
+// Usage: bench.js [--runs N] [--lighthouse-runs N] [--no-lighthouse] WEB_DIRECTORY...
 //        (each WEB_DIRECTORY is a build's web/, its single file beside it as ../bubble-sort.html;
 //         NODE_PATH: where npm put puppeteer-core and lighthouse)
 "use strict";
@@ -19,10 +22,13 @@ const h = require("./harness.js");
 const args = process.argv.slice(2);
 let runs = 7;
 let lighthouse = true;
+let lighthouseRuns = 3;
 const directories = [];
 for (let i = 0; i < args.length; i++) {
     if (args[i] === "--runs")
         runs = Number(args[++i]);
+    else if (args[i] === "--lighthouse-runs")
+        lighthouseRuns = Number(args[++i]);
     else if (args[i] === "--no-lighthouse")
         lighthouse = false;
     else
@@ -136,11 +142,13 @@ async function main() {
         await close();
     }
     if (lighthouse) {
-        for (const [i, directory] of directories.entries()) {
-            console.log(`lighthouse, mobile, folder: ${directory}: ` +
-                        await lighthouseScores(hosts[i].url));
-            console.log(`lighthouse, mobile, single file: ${directory}: ` +
-                        await lighthouseScores(`${hosts[i].url}bubble-sort.html`));
+        for (let run = 1; run <= lighthouseRuns; run++) {
+            for (const [i, directory] of directories.entries()) {
+                console.log(`lighthouse ${run}, mobile, folder: ${directory}: ` +
+                            await lighthouseScores(hosts[i].url));
+                console.log(`lighthouse ${run}, mobile, single file: ${directory}: ` +
+                            await lighthouseScores(`${hosts[i].url}bubble-sort.html`));
+            }
         }
     }
     for (const host of hosts)
