@@ -60,8 +60,8 @@ void bubble_sort_watched(char *characters, std::size_t length, bubble_sort_watch
     }
 }
 
-// The same sort made faster (bubble_sort_fast.h): on words in no order it takes about two
-// thirds of the time. The tests hold it to the same exchanges, pass for pass.
+// The same sort made faster (bubble_sort_fast.h): on words in no order it takes well under half
+// the time (bench/run). The tests hold it to the same exchanges, pass for pass.
 void bubble_sort(char *characters, std::size_t length)
 {
     bubble_sort_fast::sort(characters, length);
