@@ -9,14 +9,10 @@ import os
 import sys
 
 import terminal_harness
-from program_texts import CLOSING, KEY_REQUEST, PROMPT, REPEAT_QUESTION, RESULT, SUBTITLE, TITLE
+from program_texts import CLOSING, KEY_REQUEST, ZEBRA_SESSION, ZEBRA_TYPED
 from terminal_harness import (Failure, check_settings_back, ends_with_status, in_key_mode,
                               key_ends_the_program, on_screen, play, read_until,
                               wait_for_settings)
-
-SESSION = b"Zebra\nn\n"
-SESSION_TEXTS = TITLE + SUBTITLE + PROMPT + RESULT + b"aberz" + REPEAT_QUESTION + CLOSING
-
 
 def without_escapes(*args):
     return key_ends_the_program(*args, clear=b"")
@@ -27,8 +23,8 @@ def scripted_onto_the_screen(proc, master, slave, before):
     not cleared, and the whole dialogue stays on the screen, with no key wait."""
     ends_with_status(proc, 0)
     seen = read_until(master, on_screen(CLOSING), b"")
-    if seen != on_screen(SESSION_TEXTS):
-        raise Failure(f"screen {seen!r}, expected {on_screen(SESSION_TEXTS)!r}")
+    if seen != on_screen(ZEBRA_SESSION):
+        raise Failure(f"screen {seen!r}, expected {on_screen(ZEBRA_SESSION)!r}")
 
 
 def screen_piped_away(proc, master, slave, before, output):
@@ -40,7 +36,7 @@ def screen_piped_away(proc, master, slave, before, output):
     ends_with_status(proc, 0)
     with os.fdopen(os.dup(output), "rb") as pipe:
         piped = pipe.read()
-    if piped != SESSION_TEXTS + KEY_REQUEST + b"\n":
+    if piped != ZEBRA_SESSION + KEY_REQUEST + b"\n":
         raise Failure(f"piped {piped!r}")
     check_settings_back(slave, before)
 
@@ -50,7 +46,7 @@ CASES = [
     ("dumb_terminal_gets_no_escapes", without_escapes, {"term": "dumb"}),
     ("no_term_gets_no_escapes", without_escapes, {"term": None}),
     ("empty_term_gets_no_escapes", without_escapes, {"term": ""}),
-    ("scripted_onto_the_screen", scripted_onto_the_screen, {"stdin_bytes": SESSION}),
+    ("scripted_onto_the_screen", scripted_onto_the_screen, {"stdin_bytes": ZEBRA_TYPED}),
     ("screen_piped_away", screen_piped_away, {"stdout_pipe": True}),
 ]
 

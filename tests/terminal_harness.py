@@ -35,7 +35,7 @@ import sys
 import termios
 import time
 
-from case_report import program_command, report
+from case_report import program_command, report, status_fault
 from program_texts import (CLEAR_SCREEN, CLOSING, KEY_REQUEST, PROMPT, REPEAT_QUESTION,
                            RESULT, SUBTITLE, TITLE)
 
@@ -166,15 +166,6 @@ def wait_for_end(proc):
         return proc.wait(TIMEOUT)
     except subprocess.TimeoutExpired:
         raise Failure("did not end")
-
-
-def status_fault(status, expected=0):
-    """What is wrong with an exit status (negative: the death by that signal), or None."""
-    if status == expected:
-        return None
-    if expected < 0:
-        return f"status {status}, expected death by signal {-expected}"
-    return f"exit status {status}, expected {expected}"
 
 
 def ends_with_status(proc, expected=0):

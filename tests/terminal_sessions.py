@@ -13,7 +13,7 @@ import termios
 import time
 
 import terminal_harness
-from program_texts import KEY_REQUEST
+from program_texts import KEY_REQUEST, STANDARD_INPUT, error_line
 from terminal_harness import (SHELL_PROMPT, TIMEOUT, Failure, check_settings_back,
                               ends_with_status, on_screen, processes, read_until,
                               shell_settings_at_prompt, to_key_wait_from_the_shell,
@@ -97,7 +97,8 @@ def under_nohup(example, status, playing):
                        anywhere=True)
             with open(os.path.join(directory, "nohup.out"), "rb") as output:
                 written = output.read()
-        if not playing and not written.endswith(b"bubble-sort: standard input: Bad file descriptor\n"):
+        if not playing and not written.endswith(error_line(STANDARD_INPUT,
+                                                           b"Bad file descriptor")):
             raise Failure(f"nohup.out ends with {written[-100:]!r}")
         check_settings_back(slave, shell_settings)
 

@@ -14,9 +14,10 @@ import termios
 import time
 
 import terminal_harness
-from terminal_harness import (Failure, SETTLE, at_key_wait, check_settings_back,
+from case_report import status_fault
+from terminal_harness import (SETTLE, Failure, at_key_wait, check_settings_back,
                               ends_with_status, hang_up, key_ends_the_wait, play_to_key_wait,
-                              status_fault, still_running, wait_for_settings, wait_until_state)
+                              still_running, wait_for_settings, wait_until_state)
 
 
 def typed(keys):
