@@ -162,15 +162,25 @@ void notice_taken_terminal()
 
 // Safe to call twice, and from a signal handler. From the background the terminal is the
 // shell's, and is left alone. With the key taken, what is still pending came with it (the rest
-// of a paste) and is thrown away: back in line mode it would be a line for the shell.
+// of a paste) and is thrown away: back in line mode it would be a line for the shell. A
+// terminal taken while the program was stopped is looked at here too, since a signal that came
+// meanwhile is handled before the SIGCONT; it gets the settings with what was changed.
 void leave_key_mode(bool discard_input)
 {
     sigset_t before = hold_signals();
-    if (key_wait.in_key_mode && owns_terminal()) {
-        if (discard_input)
-            tcflush(STDIN_FILENO, TCIFLUSH);
-        tcsetattr(STDIN_FILENO, TCSANOW, &key_wait.saved_settings);
-        key_wait.in_key_mode = 0;
+    termios now;
+    if (owns_terminal()) {
+        notice_taken_terminal();
+        if (key_wait.in_key_mode) {
+            if (discard_input)
+                tcflush(STDIN_FILENO, TCIFLUSH);
+            tcsetattr(STDIN_FILENO, TCSANOW, &key_wait.saved_settings);
+            key_wait.in_key_mode = 0;
+        } else if (key_wait.taken && tcgetattr(STDIN_FILENO, &now) == 0) {
+            termios settings = settings_after_taking(now);
+            tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+            key_wait.taken = 0;
+        }
     }
     release_signals(before);
 }
