@@ -211,8 +211,7 @@ void handle_continue(int signal_number);
 // when the program started (under nohup, or in the background of a shell without job control)
 // stays ignored: it is put back at once, and since catch_signals holds every signal meanwhile,
 // one that comes in between is not handled (a hang-up under nohup would end the program) but
-// discarded, as setting SIG_IGN discards a pending signal. The handler finds the default action
-// back, ready to be raised again.
+// discarded, as setting SIG_IGN discards a pending signal.
 void catch_signal(int signal_number, void (*handler)(int))
 {
     struct sigaction action = {};
@@ -223,8 +222,6 @@ void catch_signal(int signal_number, void (*handler)(int))
         // A stop while the key request is written again would come back to half of it.
         for (int stop : STOPPING_SIGNALS)
             sigaddset(&action.sa_mask, stop);
-    } else {
-        action.sa_flags = SA_RESETHAND;
     }
     if (sigaction(signal_number, &action, &before) == 0 && before.sa_handler == SIG_IGN)
         sigaction(signal_number, &before, nullptr);
@@ -237,6 +234,10 @@ void handle_signal(int signal_number)
 {
     int saved_errno = errno;
     leave_key_mode(false);
+    // Not SA_RESETHAND: qemu-user would keep its own handler for a stop, and stop the program
+    // with SIGSTOP where the system would discard the stop (in a process group that no shell
+    // controls).
+    signal(signal_number, SIG_DFL);
     sigset_t unblocked;
     sigemptyset(&unblocked);
     sigaddset(&unblocked, signal_number);
