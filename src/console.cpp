@@ -1,3 +1,6 @@
+// The buffered console: standard input and output held in memory over the raw streams that the
+// platform hands it, and the one line on standard error when a stream fails.
+
 #include "console.h"
 
 #include <algorithm>

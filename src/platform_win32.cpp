@@ -1,3 +1,6 @@
+// The Windows platform: the raw standard streams through the C runtime, and the command
+// processor for the clear and the key wait.
+
 #include "platform.h"
 
 #include "console.h"

@@ -1,3 +1,6 @@
+// The fake platform of the tests and the fuzzers: the streams they hand over, no clear and no key
+// wait.
+
 #include "fake_platform.h"
 
 #include "platform.h"
