@@ -1,83 +1,73 @@
+// The bubble sort: first as it is taught, which bubble_sort_watched runs and a caller can watch
+// step by step; then bubble_sort and bubble_sort_counted, which run the same sort made faster.
+
 #include <bubble_sort.h>
 
-#include <algorithm>
+#include "bubble_sort_fast.h"
+
 #include <cstddef>
 
 namespace {
 
-// One step of a pass: the character being bubbled, held, meets the next one. The higher goes on
-// as held and the lower is given back to be stored. Bytes compare as unsigned, the same wherever
-// char is signed. The lower is worked out from the sum rather than chosen, so that the compiler
-// makes no branch of the step, which the processor could not guess for letters in no order.
-inline unsigned bubble(unsigned &held, unsigned next)
+// Tells the watcher, if there is one, of a step of the pass that reaches bound.
+void tell(bubble_sort_watcher watcher, void *context, std::size_t length,
+          bubble_sort_step_kind kind, std::ptrdiff_t bound, std::ptrdiff_t first,
+          std::ptrdiff_t second, bool exchanged)
 {
-    unsigned higher = std::max(held, next);
-    unsigned lower = held + next - higher;
-    held = higher;
-    return lower;
-}
-
-struct exchange_counts {
-    std::size_t first;
-    std::size_t second;
-};
-
-// Makes two passes at once, the first of bound comparisons (at least one) and the second of one
-// less, which trails the first by one place and takes each character as the first puts it
-// down. The two chains of steps do not wait for each other, so the processor runs them side by
-// side. Stored in the end is exactly what the two passes one after the other would store. If
-// the first pass exchanges nothing the second changes nothing either.
-inline exchange_counts two_passes(char *characters, std::ptrdiff_t bound)
-{
-    exchange_counts exchanges{0, 0};
-    unsigned held = static_cast<unsigned char>(characters[0]);
-    unsigned next = static_cast<unsigned char>(characters[1]);
-    exchanges.first += next < held;
-    unsigned trailing = bubble(held, next);
-    for (std::ptrdiff_t i = 1; i < bound; i++) {
-        next = static_cast<unsigned char>(characters[i + 1]);
-        exchanges.first += next < held;
-        unsigned put_down = bubble(held, next);
-        exchanges.second += put_down < trailing;
-        characters[i - 1] = static_cast<char>(bubble(trailing, put_down));
-    }
-    characters[bound] = static_cast<char>(held);
-    characters[bound - 1] = static_cast<char>(trailing);
-    return exchanges;
-}
-
-// Made once for each of the two entries, so that bubble_sort's copy keeps no counts it drops.
-inline bubble_sort_counts sort(char *characters, std::size_t length)
-{
-    bubble_sort_counts counts{0, 0, 0};
-    // The comparisons of the next pass. Signed, so that an empty array gives -1 and no pass.
-    std::ptrdiff_t bound = static_cast<std::ptrdiff_t>(length) - 1;
-    while (bound > 0) {
-        exchange_counts exchanges = two_passes(characters, bound);
-        counts.passes++;
-        counts.comparisons += static_cast<std::size_t>(bound);
-        counts.exchanges += exchanges.first;
-        // A second pass of no comparisons is no pass.
-        if (exchanges.first == 0 || bound == 1)
-            break;
-        counts.passes++;
-        counts.comparisons += static_cast<std::size_t>(bound - 1);
-        counts.exchanges += exchanges.second;
-        if (exchanges.second == 0)
-            break;
-        bound -= 2;
-    }
-    return counts;
+    if (!watcher)
+        return;
+    bubble_sort_step step = {kind,
+                             length - 1 - static_cast<std::size_t>(bound),
+                             static_cast<std::size_t>(bound),
+                             static_cast<std::size_t>(first),
+                             static_cast<std::size_t>(second),
+                             exchanged};
+    watcher(context, &step);
 }
 
 } // namespace
 
-bubble_sort_counts bubble_sort_counted(char *characters, std::size_t length)
+// The sort as it is taught. Each pass walks the characters from the start, comparing each with
+// the next and exchanging the two when they are out of order, so that the highest character of
+// the pass is carried to its end.
+void bubble_sort_watched(char *characters, std::size_t length, bubble_sort_watcher watcher,
+                         void *context)
 {
-    return sort(characters, length);
+    // Whether the last pass exchanged anything: a pass that exchanges nothing found every
+    // character in order, and the sort is over.
+    bool exchanged = true;
+    // The last position that the next pass reaches. Behind each pass the highest character it met
+    // stands where it belongs, so the next pass can stop one place sooner. Signed, so that an
+    // empty array gives -1 and no pass.
+    std::ptrdiff_t bound = static_cast<std::ptrdiff_t>(length) - 1;
+    while (exchanged && bound > 0) {
+        exchanged = false;
+        for (std::ptrdiff_t i = 0; i < bound; i++) {
+            // Bytes compare as unsigned, the same wherever char is signed. Equal neighbours are
+            // left as they are, so equal characters keep their order.
+            bool out_of_order = static_cast<unsigned char>(characters[i + 1]) <
+                                static_cast<unsigned char>(characters[i]);
+            if (out_of_order) {
+                char lower = characters[i + 1];
+                characters[i + 1] = characters[i];
+                characters[i] = lower;
+                exchanged = true;
+            }
+            tell(watcher, context, length, BUBBLE_SORT_COMPARISON, bound, i, i + 1, out_of_order);
+        }
+        tell(watcher, context, length, BUBBLE_SORT_PASS_END, bound, 0, bound, exchanged);
+        bound--;
+    }
 }
 
+// The same sort made faster (bubble_sort_fast.h): on words in no order it takes well under half
+// the time (bench/run). The tests hold it to the same exchanges, pass for pass.
 void bubble_sort(char *characters, std::size_t length)
 {
-    sort(characters, length);
+    bubble_sort_fast::sort(characters, length);
+}
+
+bubble_sort_counts bubble_sort_counted(char *characters, std::size_t length)
+{
+    return bubble_sort_fast::sort(characters, length);
 }
