@@ -1,4 +1,5 @@
-"""One line per case, then the count that CTest's log and CI read; and the runners' arguments."""
+"""What every runner shares: its report, one line per case and then the count that CTest's log
+and CI read; its arguments; and the fault in an exit status."""
 
 
 def report(results):
@@ -16,6 +17,15 @@ def report(results):
             print(f"ok   {name}")
     print(f"{total - failed} passed, {failed} failed")
     return 1 if failed else 0
+
+
+def status_fault(status, expected=0):
+    """What is wrong with an exit status (negative: a death by that signal), or None."""
+    if status == expected:
+        return None
+    if expected < 0:
+        return f"status {status}, expected death by signal {-expected}"
+    return f"exit status {status}, expected {expected}"
 
 
 def program_command(args):

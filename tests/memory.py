@@ -8,6 +8,8 @@ import subprocess
 import sys
 import tempfile
 
+from case_report import report
+
 CHUNK = b"x" * (1 << 20)
 # Runs of the same input differ by up to about 200 KiB (libraries land at other addresses);
 # a word held whole would add its own size.
@@ -44,12 +46,10 @@ def main():
     short = peak_kib(program, short_word)
     huge = peak_kib(program, huge_word)
     print(f"peak resident memory: five-letter word {short} KiB, {mib} MiB word {huge} KiB")
+    faults = []
     if huge > short + TOLERANCE_KIB:
-        print(f"FAIL the {mib} MiB word costs {huge - short} KiB more")
-        print("0 passed, 1 failed")
-        return 1
-    print("1 passed, 0 failed")
-    return 0
+        faults.append(f"the {mib} MiB word costs {huge - short} KiB more")
+    return report([("huge_word_costs_no_more", faults)])
 
 
 if __name__ == "__main__":

@@ -11,12 +11,11 @@ import sys
 import threading
 import time
 
-from case_report import program_command, report
-from program_texts import CLOSING, PROMPT, REPEAT_QUESTION, RESULT, SUBTITLE, TITLE
+from case_report import program_command, report, status_fault
+from program_texts import CLOSING, ZEBRA_CYCLE, ZEBRA_SESSION
 
 CYCLES = 5000
 LONG_SESSION = b"Zebra\ns\n" * (CYCLES - 1) + b"Zebra\nn\n"
-CYCLE = TITLE + SUBTITLE + PROMPT + RESULT + b"aberz" + REPEAT_QUESTION
 
 
 def late_input(command):
@@ -34,7 +33,7 @@ def late_input(command):
         pass  # it has ended already: the status tells
     os.close(write_end)
     stdout, stderr = proc.communicate(timeout=30)
-    return proc.returncode, stdout, stderr, CYCLE + CLOSING
+    return proc.returncode, stdout, stderr, ZEBRA_SESSION
 
 
 def slow_reader(command):
@@ -60,7 +59,7 @@ def slow_reader(command):
             chunks.append(chunk)
             time.sleep(0.002)
     proc.wait(60)
-    return proc.returncode, b"".join(chunks), proc.stderr.read(), CYCLE * CYCLES + CLOSING
+    return proc.returncode, b"".join(chunks), proc.stderr.read(), ZEBRA_CYCLE * CYCLES + CLOSING
 
 
 CASES = [
@@ -70,19 +69,21 @@ CASES = [
 ]
 
 
+def faults_of(run, command):
+    status, output, error, expected = run(command)
+    faults = []
+    fault = status_fault(status)
+    if fault:
+        faults.append(f"{fault}; standard error {error!r}")
+    if output != expected:
+        faults.append(f"{len(output)} bytes written, {len(expected)} expected"
+                      if len(output) != len(expected) else "output differs")
+    return faults
+
+
 def main():
     command, _ = program_command(sys.argv[1:])
-    results = []
-    for name, run in CASES:
-        status, output, error, expected = run(command)
-        faults = []
-        if status != 0:
-            faults.append(f"exit status {status}, expected 0; standard error {error!r}")
-        if output != expected:
-            faults.append(f"{len(output)} bytes written, {len(expected)} expected"
-                          if len(output) != len(expected) else "output differs")
-        results.append((name, faults))
-    return report(results)
+    return report((name, faults_of(run, command)) for name, run in CASES)
 
 
 if __name__ == "__main__":

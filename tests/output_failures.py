@@ -11,7 +11,8 @@ import sys
 import threading
 import time
 
-from case_report import program_command, report
+from case_report import program_command, report, status_fault
+from program_texts import STANDARD_OUTPUT, error_line
 
 SESSION = b"Zebra\ns\n" * 1000 + b"Zebra\nn\n"
 
@@ -29,8 +30,8 @@ def to_closed_output(command):
 
 CASES = [
     # name, how the program is run, the one line expected on standard error
-    ("full_device", to_full_device, b"bubble-sort: standard output: No space left on device\n"),
-    ("closed_output", to_closed_output, b"bubble-sort: standard output: Bad file descriptor\n"),
+    ("full_device", to_full_device, error_line(STANDARD_OUTPUT, b"No space left on device")),
+    ("closed_output", to_closed_output, error_line(STANDARD_OUTPUT, b"Bad file descriptor")),
 ]
 
 
@@ -62,23 +63,23 @@ def reader_goes_away(command, windows):
     if time.monotonic() - started > 10:
         faults.append("took too long to end")
     error = proc.stderr.read()
-    expected = b"bubble-sort: standard output: Broken pipe\r\n" if windows else b""
+    expected = error_line(STANDARD_OUTPUT, b"Broken pipe", b"\r\n") if windows else b""
     if error != expected:
         faults.append(f"standard error {error!r}, expected {expected!r}")
     return faults
 
 
+def failed_with(proc, message):
+    faults = list(filter(None, [status_fault(proc.returncode, 1)]))
+    if proc.stderr != message:
+        faults.append(f"standard error {proc.stderr!r}, expected {message!r}")
+    return faults
+
+
 def main():
     command, windows = program_command(sys.argv[1:])
-    results = []
-    for name, run, message in [] if windows else CASES:
-        proc = run(command)
-        faults = []
-        if proc.returncode != 1:
-            faults.append(f"exit status {proc.returncode}, expected 1")
-        if proc.stderr != message:
-            faults.append(f"standard error {proc.stderr!r}, expected {message!r}")
-        results.append((name, faults))
+    results = [(name, failed_with(run(command), message))
+               for name, run, message in ([] if windows else CASES)]
     results.append(("reader_goes_away", reader_goes_away(command, windows)))
     return report(results)
 

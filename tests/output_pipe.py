@@ -10,12 +10,10 @@ import os
 import subprocess
 import sys
 
-from case_report import program_command, report
-from program_texts import CLOSING, PROMPT, REPEAT_QUESTION, RESULT, SUBTITLE, TITLE
+from case_report import program_command, report, status_fault
+from program_texts import ZEBRA_SESSION, ZEBRA_TYPED
 
 # Read only once the program has ended, so its output must fit in the narrowest pipe.
-SESSION = b"Zebra\nn\n"
-EXPECTED = TITLE + SUBTITLE + PROMPT + RESULT + b"aberz" + REPEAT_QUESTION + CLOSING
 WIDE = 256 * 1024
 
 CASES = [
@@ -32,7 +30,7 @@ def run_into_pipe(command, size_before):
     try:
         if size_before is not None:
             fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, size_before)
-        proc = subprocess.run(command, input=SESSION, stdout=write_end, timeout=30)
+        proc = subprocess.run(command, input=ZEBRA_TYPED, stdout=write_end, timeout=30)
         os.close(write_end)
         write_end = None
         size_after = fcntl.fcntl(read_end, fcntl.F_GETPIPE_SZ)
@@ -61,23 +59,23 @@ def widening_refused():
         os.close(write_end)
 
 
+def faults_of(command, name, size_before, size_expected, refused):
+    status, output, size_after = run_into_pipe(command, size_before)
+    faults = list(filter(None, [status_fault(status)]))
+    if output != ZEBRA_SESSION:
+        faults.append(f"output {output!r}, expected {ZEBRA_SESSION!r}")
+    if refused and size_expected > (size_before or 0):
+        print(f"note {name}: size not checked: {refused}")
+    elif size_after != size_expected:
+        faults.append(f"pipe of {size_after} bytes after the run, expected {size_expected}")
+    return faults
+
+
 def main():
     command, _ = program_command(sys.argv[1:])
     refused = widening_refused()
-    results = []
-    for name, size_before, size_expected in CASES:
-        status, output, size_after = run_into_pipe(command, size_before)
-        faults = []
-        if status != 0:
-            faults.append(f"exit status {status}, expected 0")
-        if output != EXPECTED:
-            faults.append(f"output {output!r}, expected {EXPECTED!r}")
-        if refused and size_expected > (size_before or 0):
-            print(f"note {name}: size not checked: {refused}")
-        elif size_after != size_expected:
-            faults.append(f"pipe of {size_after} bytes after the run, expected {size_expected}")
-        results.append((name, faults))
-    return report(results)
+    return report((name, faults_of(command, name, size_before, size_expected, refused))
+                  for name, size_before, size_expected in CASES)
 
 
 if __name__ == "__main__":

@@ -25,6 +25,22 @@ CLOSING = b"\n\n\t\t\t   programma terminato\n\n"
 CLEAR_SCREEN = b"\x1b[H\x1b[2J\x1b[3J"
 KEY_REQUEST = b"Premere un tasto per continuare . . . "
 
+# The session that most runners play: Zebra, sorted once, and no repeat; what is typed, and
+# what is written for it, clears and key wait aside.
+ZEBRA_TYPED = b"Zebra\nn\n"
+ZEBRA_CYCLE = TITLE + SUBTITLE + PROMPT + RESULT + b"aberz" + REPEAT_QUESTION
+ZEBRA_SESSION = ZEBRA_CYCLE + CLOSING
+
+# The line on standard error when a standard stream fails: the stream, then the system's own
+# text for the error.
+STANDARD_INPUT = b"standard input"
+STANDARD_OUTPUT = b"standard output"
+
+
+def error_line(stream, reason, line_end=b"\n"):
+    return b"bubble-sort: " + stream + b": " + reason + line_end
+
+
 TEXTS = ("TITLE", "SUBTITLE", "PROMPT", "TOO_LONG", "INVALID_CHARACTERS", "RESULT",
          "REPEAT_QUESTION", "CLOSING", "CLEAR_SCREEN", "KEY_REQUEST")
 

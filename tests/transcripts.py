@@ -17,9 +17,9 @@ import sys
 import tempfile
 import time
 
-from case_report import program_command, report
+from case_report import program_command, report, status_fault
 from program_texts import (CLOSING, INVALID_CHARACTERS, PROMPT, REPEAT_QUESTION, RESULT,
-                           SUBTITLE, TITLE, TOO_LONG)
+                           STANDARD_INPUT, SUBTITLE, TITLE, TOO_LONG, error_line)
 
 # Where the console is cleared, and where the program waits for a key.
 CLEAR = object()
@@ -142,8 +142,8 @@ CASES = [
 
 # Cases that end with a failure: their exit status and standard error.
 FAILURES = {
-    "closed_input": (1, b"bubble-sort: standard input: Bad file descriptor\n"),
-    "directory_input": (1, b"bubble-sort: standard input: Is a directory\n"),
+    "closed_input": (1, error_line(STANDARD_INPUT, b"Bad file descriptor")),
+    "directory_input": (1, error_line(STANDARD_INPUT, b"Is a directory")),
 }
 
 ARGUMENTS = {"arguments_ignored": ["--help", "-n", "x"]}
@@ -218,9 +218,7 @@ def run_program(argv, stdin):
 def run_case(command, name, stdin, pieces, windows):
     proc = run_program(command + ARGUMENTS.get(name, []), stdin)
     status, error = FAILURES.get(name, (0, b""))
-    faults = []
-    if proc.returncode != status:
-        faults.append(f"exit status {proc.returncode}, expected {status}")
+    faults = list(filter(None, [status_fault(proc.returncode, status)]))
     regex = pattern(pieces, windows)
     if regex is None:
         expected = expected_bytes(pieces)
