@@ -121,9 +121,16 @@ void start_platform()
     start_console(read_input, write_output);
 }
 
-// A pipe or a file gets only the program's own texts.
+// A pipe or a file gets only the program's own texts. A program in the background of its
+// terminal (bubble-sort & at a prompt) leaves the screen to the shell that is reading there; it
+// may be brought to the foreground, or sent back, between any two clears, so each one asks. Only
+// the program's controlling terminal has a foreground to ask of: output to another terminal, or
+// from a program that has none (setsid), is cleared as before.
 void clear_console()
 {
-    if (clears_screen)
+    if (!clears_screen)
+        return;
+    pid_t foreground = tcgetpgrp(STDOUT_FILENO);
+    if (foreground == -1 || foreground == getpgrp())
         put_text(CLEAR_SCREEN);
 }

@@ -2,23 +2,28 @@
 """Job control at the key wait, under dash and bash: Ctrl-Z, bg and fg give the shell its
 settings while the program is away and bring the wait back in key mode, also on a non-blocking
 terminal and for a stop at the worst moment; stty meanwhile is kept; a paste runs nothing.
+After SIGSTOP, which cannot be caught, the wait comes back as after Ctrl-Z wherever the shell
+took the terminal at the stop, and keeps what stty changed meanwhile. Started in the
+background, the program clears nothing of the shell's screen.
 
 Usage: terminal_job_control.py PROGRAM SHIM [RUNNER ...]   (see terminal_harness.py)
 """
 
 import os
+import signal
 import sys
 import tempfile
 import termios
 import time
 
 import terminal_harness
-from program_texts import KEY_REQUEST
-from terminal_harness import (SETTLE, SHELL_PROMPT, TIMEOUT, Failure, changed_during_the_wait,
-                              check_settings_back, key_back_to_the_shell, on_screen, processes,
-                              read_until, shell_settings_at_prompt, to_key_wait_from_the_shell,
+from program_texts import CLEAR_SCREEN, KEY_REQUEST, PROMPT, REPEAT_QUESTION, SUBTITLE, TITLE
+from terminal_harness import (CLOSING_SCREEN, SETTLE, SHELL_PROMPT, TIMEOUT, Failure,
+                              changed_during_the_wait, check_settings_back, in_key_mode,
+                              key_back_to_the_shell, on_screen, processes, read_until,
+                              shell_settings_at_prompt, to_key_wait_from_the_shell,
                               to_repeat_question_from_the_shell, until_prompt, wait_for_end,
-                              wait_for_settings, in_key_mode)
+                              wait_for_settings, wait_until_state)
 
 
 def wait_until_stopped(shell, master, why):
@@ -215,6 +220,126 @@ def stopped_before_the_settings_are_read(proc, master, slave, before, command):
     key_back_to_the_shell(master, slave, shell_settings)
 
 
+# The stop that cannot be caught, and a start in the background.
+
+def the_job(shell):
+    """The program: the shell's one child, and the leader of the job's process group."""
+    return next(pid for pid, (parent, _) in processes().items() if parent == shell.pid)
+
+
+def stopped_by_sigstop(proc, master, slave, command):
+    """Plays to the key wait from the shell and stops the program there with SIGSTOP, which it
+    cannot catch, as kill -STOP or a process manager would. Gives the shell's settings, the
+    program, and whether the shell took the terminal at the stop: its settings are then no
+    longer those that the key wait set."""
+    shell_settings = shell_settings_at_prompt(master, slave)
+    to_key_wait_from_the_shell(master, slave, command)
+    key_mode = termios.tcgetattr(slave)
+    program = the_job(proc)
+    os.kill(program, signal.SIGSTOP)
+    until_prompt(master)
+    return shell_settings, program, termios.tcgetattr(slave) != key_mode
+
+
+def continued_by_fg(master, program, command):
+    """fg, up to the program's read: nothing typed after it can be the shell's."""
+    os.write(master, b"fg\r")
+    seen = read_until(master, on_screen(command.encode() + b"\n"), b"", anywhere=True)
+    wait_until_state(program, "S", "continued by fg")
+    return seen
+
+
+def sigstop_then_fg(proc, master, slave, before, command):
+    """SIGSTOP at the key wait, then fg. A shell that puts settings of its own on the terminal
+    at the stop (bash) has taken it: the wait must find that out, and come back in key mode
+    with the key request below the shell's lines. One that leaves key mode there (dash) gives
+    no sign, and the wait goes on as it was. Either way a key ends it with the shell's
+    settings."""
+    shell_settings, program, taken = stopped_by_sigstop(proc, master, slave, command)
+    if taken:
+        brought_back(master, slave)
+    else:
+        continued_by_fg(master, program, command)
+    key_back_to_the_shell(master, slave, shell_settings)
+
+
+def sigstop_then_bg_and_fg(proc, master, slave, before, command):
+    """SIGSTOP at the key wait, bg, and fg: in the background the job stops for its read and
+    leaves the shell's settings alone; brought back, the wait is one key, unechoed, again, with
+    the key request below the shell's lines."""
+    shell_settings, _, _ = stopped_by_sigstop(proc, master, slave, command)
+    at_the_stop = termios.tcgetattr(slave)
+    os.write(master, b"bg\r")
+    until_prompt(master)
+    wait_until_stopped(proc, master, "continued in the background")
+    if termios.tcgetattr(slave) != at_the_stop:
+        raise Failure("continued in the background, the program took the shell's terminal")
+    brought_back(master, slave)
+    key_back_to_the_shell(master, slave, shell_settings)
+
+
+STTY_WHILE_STOPPED_BY_SIGSTOP = b"stty -echoctl erase '^H'\r"
+
+
+def changed_while_stopped_by_sigstop(master, slave, shell_settings):
+    """Types the stty line at the shell; gives the shell's settings with its change, which the
+    program must leave once it ends, whatever it found on the terminal meanwhile."""
+    os.write(master, STTY_WHILE_STOPPED_BY_SIGSTOP)
+    until_prompt(master)
+    now = termios.tcgetattr(slave)
+    if now[3] & termios.ECHOCTL or now[6][termios.VERASE] != b"\x08":
+        raise Failure(f"stty did not change the settings: {now}")
+    changed = [list(part) if isinstance(part, list) else part for part in shell_settings]
+    changed[3] &= ~termios.ECHOCTL
+    changed[6][termios.VERASE] = b"\x08"
+    return changed
+
+
+def stty_while_stopped_by_sigstop(proc, master, slave, before, command):
+    """stty while the program is stopped by SIGSTOP, then fg and a key: the change is kept,
+    also under a shell that leaves key mode on the terminal at the stop (dash), and the rest of
+    the settings come back as the shell had them."""
+    shell_settings, _, _ = stopped_by_sigstop(proc, master, slave, command)
+    changed = changed_while_stopped_by_sigstop(master, slave, shell_settings)
+    brought_back(master, slave)
+    key_back_to_the_shell(master, slave, changed)
+
+
+def stty_then_ended_while_stopped(proc, master, slave, before, command):
+    """stty while the program is stopped by SIGSTOP, then SIGTERM, which it gets as fg continues
+    it: it ends with the shell's settings and the change."""
+    shell_settings, program, _ = stopped_by_sigstop(proc, master, slave, command)
+    changed = changed_while_stopped_by_sigstop(master, slave, shell_settings)
+    os.kill(program, signal.SIGTERM)
+    os.write(master, b"fg\r")
+    until_prompt(master)
+    check_settings_back(slave, changed)
+
+
+CLEAR_ESCAPES = [b"\x1b" + escape for escape in CLEAR_SCREEN.split(b"\x1b") if escape]
+
+
+def started_in_the_background(proc, master, slave, before, command):
+    """bubble-sort & at a prompt: the screen is the shell's, and nothing clears it, nor its
+    lines; the job stops for its read. Brought to the foreground the dialogue goes on where it
+    stands, and the next screen, in the foreground, is cleared."""
+    until_prompt(master)
+    shell_is_through(master)
+    os.write(master, command.encode() + b" &\r")
+    seen = read_until(master, on_screen(TITLE + SUBTITLE + PROMPT), b"", anywhere=True)
+    wait_until_stopped(proc, master, "started in the background")
+    seen += continued_by_fg(master, the_job(proc), command)
+    os.write(master, b"Zebra\r")
+    seen += read_until(master, on_screen(REPEAT_QUESTION), b"")
+    if any(escape in seen for escape in CLEAR_ESCAPES):
+        raise Failure(f"started in the background, the program cleared the screen: {seen!r}")
+    os.write(master, b"n\r")
+    read_until(master, on_screen(b"n\n" + CLOSING_SCREEN), b"")
+    wait_for_settings(slave, in_key_mode, "one-key mode")
+    os.write(master, b"k")
+    until_prompt(master)
+
+
 CASES = [
     # name, case, how the terminal starts
     ("ctrl_z_at_key_wait_under_job_control", stopped_under_job_control, {"shell": True}),
@@ -231,6 +356,16 @@ CASES = [
          ["dash", "bash_noediting"]),
         ("stopped_before_the_settings_are_read", stopped_before_the_settings_are_read,
          {"shim": "stop-before-settings-read"}, ["dash"]),
+        # SIGSTOP, which the program cannot catch, at the key wait.
+        ("sigstop_then_fg", sigstop_then_fg, {}, ["dash", "bash"]),
+        ("sigstop_then_bg_and_fg", sigstop_then_bg_and_fg, {}, ["dash", "bash"]),
+        ("non_blocking_sigstop_then_bg_and_fg", sigstop_then_bg_and_fg,
+         {"shim": "nonblocking-input"}, ["dash", "bash_noediting"]),
+        ("stty_while_stopped_by_sigstop_kept", stty_while_stopped_by_sigstop, {},
+         ["dash", "bash", "bash_noediting"]),
+        ("stty_then_ended_while_stopped_by_sigstop", stty_then_ended_while_stopped, {},
+         ["dash", "bash_noediting"]),
+        ("started_in_the_background", started_in_the_background, {}, ["dash", "bash"]),
     ]
     for shell in shells
 ]

@@ -14,7 +14,7 @@ import time
 
 import terminal_harness
 from program_texts import KEY_REQUEST, STANDARD_INPUT, error_line
-from terminal_harness import (SHELL_PROMPT, TIMEOUT, Failure, check_settings_back,
+from terminal_harness import (CLOSING_SCREEN, SHELL_PROMPT, TIMEOUT, Failure, check_settings_back,
                               ends_with_status, on_screen, processes, read_until,
                               shell_settings_at_prompt, to_key_wait_from_the_shell,
                               to_repeat_question_from_the_shell, until_prompt)
@@ -38,14 +38,15 @@ def wait_until_asleep(proc, why):
 
 
 def another_sessions_terminal(ending):
-    """setsid -w at a prompt: the terminal is the shell's job's, not the program's. The wait
-    reads a line with the terminal as it is, and never changes its settings; Ctrl-C ends
-    setsid, not the program, and gives the shell its terminal as it was."""
+    """setsid -w at a prompt: the terminal is the shell's job's, not the program's. Having no
+    terminal of its own, the program has no foreground to ask of, and clears the screen as
+    ever. The wait reads a line with the terminal as it is, and never changes its settings;
+    Ctrl-C ends setsid, not the program, and gives the shell its terminal as it was."""
     def case(proc, master, slave, before, command):
         shell_settings = shell_settings_at_prompt(master, slave)
         to_repeat_question_from_the_shell(master, command)
         os.write(master, b"n\r")
-        seen = read_until(master, on_screen(KEY_REQUEST), b"")
+        seen = read_until(master, on_screen(b"n\n" + CLOSING_SCREEN), b"")
         wait_until_asleep(proc, "at the key request")
         check_settings_back(slave, shell_settings)
         os.write(master, b"k")

@@ -10,7 +10,9 @@
 //   stop-before-settings-read SIGTSTP comes as the terminal's settings are first read, before
 //                          the call reads them;
 //   nonblocking-input      standard input gets O_NONBLOCK as the program starts, on the file
-//                          description that it shares with the shell.
+//                          description that it shares with the shell;
+//   hup-as-caught          SIGHUP comes as soon as the program sets a handler for it, from
+//                          inside the call, before it can look at what the signal did before.
 
 #include <cerrno>
 #include <csignal>
@@ -83,4 +85,16 @@ extern "C" ssize_t read(int descriptor, void *buffer, size_t size)
     if (got < 0 && descriptor == STDIN_FILENO && shim_is("stop-after-failed-read"))
         raise(SIGTSTP);
     return got;
+}
+
+extern "C" int sigaction(int signal_number, const struct sigaction *action,
+                         struct sigaction *before)
+{
+    using real_function = int (*)(int, const struct sigaction *, struct sigaction *);
+    static auto real = reinterpret_cast<real_function>(dlsym(RTLD_NEXT, "sigaction"));
+    int result = real(signal_number, action, before);
+    if (shim_is("hup-as-caught") && signal_number == SIGHUP && action != nullptr &&
+        action->sa_handler != SIG_IGN && action->sa_handler != SIG_DFL)
+        raise(SIGHUP);
+    return result;
 }

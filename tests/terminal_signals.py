@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Signals at the key wait: each that ends a program puts the terminal back first; one that
-the parent left ignored or blocked stays so; once the key is read they are no longer held;
-and a hang-up after an interrupted wait ends it.
+the parent left ignored or blocked stays so, also when it comes as it is caught; once the key
+is read they are no longer held; a SIGCONT with no stop changes nothing; and a hang-up after an
+interrupted wait ends it.
 
 Usage: terminal_signals.py PROGRAM SHIM [RUNNER ...]   (see terminal_harness.py)
 """
 
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -47,6 +49,19 @@ def survives(send):
         key_ends_the_wait(proc, master, slave, before, seen)
 
     return case
+
+
+def continued_with_no_stop(proc, master, slave, before):
+    """A SIGCONT at the key wait with no stop before it changes nothing: no second key request,
+    key mode as it was, and a key ends the wait."""
+    seen = at_key_wait(proc, master, slave)
+    key_mode = termios.tcgetattr(slave)
+    proc.send_signal(signal.SIGCONT)
+    time.sleep(SETTLE)
+    if select.select([master], [], [], 0)[0]:
+        raise Failure(f"a SIGCONT with no stop wrote {os.read(master, 4096)!r}")
+    check_settings_back(slave, key_mode)
+    key_ends_the_wait(proc, master, slave, before, seen)
 
 
 def ctrl_c_after_the_key(proc, master, slave, before):
@@ -116,9 +131,13 @@ CASES = [
     ("ctrl_c_ignored_as_in_the_background", survives(typed(b"\x03")),
      {"ignored": [signal.SIGINT, signal.SIGQUIT]}),
     ("ctrl_c_blocked_by_the_parent", survives(typed(b"\x03")), {"blocked": [signal.SIGINT]}),
+    # Also when it comes between the call that catches it and the look at what it did before.
+    ("sighup_ignored_and_raised_as_caught", survives(sent(signal.SIGHUP)),
+     {"ignored": [signal.SIGHUP], "shim": "hup-as-caught"}),
     ("ctrl_c_after_the_key", ctrl_c_after_the_key, {}),
     ("hang_up_after_an_interrupted_wait", hang_up_after_an_interrupted_wait,
      {"ignored": [signal.SIGHUP]}),
+    ("sigcont_with_no_stop_changes_nothing", continued_with_no_stop, {}),
     # A signal at the worst moment, on purpose.
     ("errno_kept_by_the_handler", errno_kept_by_the_handler,
      {"shim": "tcsetattr-fails+stop-after-failed-read", "nonblocking": True}),
