@@ -47,6 +47,12 @@ add_custom_command(OUTPUT ${bubble_sort_web_dir}/bubble-sort.js
             ${bubble_sort_wasm_dir}/bubble-sort.js ${bubble_sort_wasm_dir}/bubble-sort.wasm
             ${bubble_sort_web_dir}/bubble-sort.js
     DEPENDS bubble-sort ${bubble_sort_page_tool} VERBATIM)
+# The notices that the page owes, beside its files and inside the single file.
+add_custom_command(OUTPUT ${bubble_sort_web_dir}/NOTICES.txt
+    COMMAND Python3::Interpreter ${bubble_sort_page_tool} notices ${PROJECT_SOURCE_DIR}/LICENSE
+            ${EMSCRIPTEN_ROOT_PATH} ${bubble_sort_web_dir}/NOTICES.txt
+    DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${bubble_sort_page_tool} VERBATIM)
+list(APPEND bubble_sort_page_files ${bubble_sort_web_dir}/NOTICES.txt)
 # The single file: index.html with every script, style sheet and the icon written into it.
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/bubble-sort.html
     COMMAND Python3::Interpreter ${bubble_sort_page_tool} single ${bubble_sort_web_dir}

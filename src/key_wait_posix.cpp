@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <iterator>
 #include <poll.h>
 #include <string_view>
 #include <termios.h>
@@ -84,7 +83,7 @@ bool same_settings(const termios &one, const termios &other)
 {
     return one.c_iflag == other.c_iflag && one.c_oflag == other.c_oflag &&
            one.c_cflag == other.c_cflag && one.c_lflag == other.c_lflag &&
-           std::equal(std::begin(one.c_cc), std::end(one.c_cc), std::begin(other.c_cc)) &&
+           std::equal(one.c_cc, one.c_cc + NCCS, other.c_cc) &&
            cfgetispeed(&one) == cfgetispeed(&other) && cfgetospeed(&one) == cfgetospeed(&other);
 }
 
