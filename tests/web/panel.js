@@ -196,7 +196,7 @@ async function screenReader(page, url) {
 }
 
 // Beside the output on a laptop, below it on a phone and at 320 px: nothing sideways, every row
-// whole; the screenshots are left beside the page.
+// on one line, the longest word's too; the screenshots are left beside the page.
 async function layouts(page, url, context) {
     const screens = [
         ["panel-laptop", { width: 1280, height: 800, deviceScaleFactor: 1 }, "beside"],
@@ -230,6 +230,17 @@ async function layouts(page, url, context) {
         await page.evaluate(() => document.getElementById("sort").scrollIntoView());
         await page.screenshot({ path: context.picture(name), fullPage: true });
         await h.audit(page, name);
+        // The longest word's rows, ten letters and nine passes, fit the line too.
+        await page.focus("#line");
+        await h.press(page, ["s", ["Enter"]]);
+        await h.writtenEndsWith(page, TEXTS.PROMPT);
+        await sortWord(page, "jihgfedcba");
+        await click(page, "sort-last");
+        const longest = await page.evaluate(() => [...document.querySelectorAll("#sort-rows li")]
+            .map((row) => row.getBoundingClientRect().height /
+                          row.querySelector(".sort-letter").getBoundingClientRect().height));
+        if (longest.length !== 10 || longest.some((lines) => lines > 1.5))
+            throw new Failure(`${name}: the rows of jihgfedcba are ${longest}`);
     }
 }
 
