@@ -190,6 +190,21 @@ async function screenReader(page, url) {
     expect("the panel's parts", given, ["SECTION", "Il bubble sort al lavoro", "polite", true,
         "group", "Passo a passo", [["button", "Inizio"], ["button", "Indietro"],
         ["button", "Riproduci"], ["button", "Avanti"], ["button", "Fine"]], "Velocit\u00e0"]);
+    // Chromium's own accessibility tree, as a screen reader gets it.
+    if (page.accessibility && (await page.browser().version()).includes("Chrome")) {
+        const tree = await page.accessibility.snapshot({ root: await page.$("#sort"), interestingOnly: false });
+        const named = [];
+        const walk = (node) => {
+            if (["region", "button", "group", "heading", "combobox"].includes(node.role))
+                named.push(`${node.role} ${node.name}`);
+            (node.children || []).forEach(walk);
+        };
+        walk(tree);
+        expect("the accessibility tree", named, ["region Il bubble sort al lavoro",
+            "heading Il bubble sort al lavoro", "group Passo a passo", "button Inizio",
+            "button Indietro", "button Riproduci", "button Avanti", "button Fine",
+            "combobox Velocit\u00e0"]);
+    }
     await click(page, "sort-forward");
     expect("the step told", await page.$eval("#sort-step", (p) => p.innerText.replace(/\n/g, " ")),
            "Passo 2 di 15 Passata 1 di 4: confronto z e e: scambio.");
