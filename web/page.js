@@ -334,9 +334,7 @@ function stopPlaying() {
     if (panel.timer !== null)
         clearInterval(panel.timer);
     panel.timer = null;
-    const play = document.getElementById("sort-play");
-    play.textContent = "Riproduci";
-    play.setAttribute("aria-pressed", "false");
+    document.getElementById("sort-play").textContent = "Riproduci";
 }
 
 function hidePanel() {
@@ -402,9 +400,8 @@ function play() {
     }
     if (panel.at === panel.walk.frames.length - 1)
         showFrame(0);
-    const button = document.getElementById("sort-play");
-    button.textContent = "Pausa";
-    button.setAttribute("aria-pressed", "true");
+    // Named for what it does next, so it is a plain button, not a toggle.
+    document.getElementById("sort-play").textContent = "Pausa";
     panel.timer = setInterval(() => showFrame(panel.at + 1),
                               Number(document.getElementById("sort-pace").value));
 }

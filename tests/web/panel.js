@@ -158,12 +158,10 @@ async function keyboardOnly(page, url) {
     await page.select("#sort-pace", "300");
     await page.focus("#sort-play");
     await h.press(page, [["Enter"]]);
-    expect("playing", await page.$eval("#sort-play", (b) => [b.textContent,
-                                                              b.getAttribute("aria-pressed")]),
-           ["Pausa", "true"]);
+    expect("playing", await page.$eval("#sort-play", (b) => b.textContent), "Pausa");
     await h.until(page, "the play to the end", () =>
         document.getElementById("sort-count").textContent === "Passo 6 di 6" &&
-        document.getElementById("sort-play").getAttribute("aria-pressed") === "false");
+        document.getElementById("sort-play").textContent === "Riproduci");
     // And the field takes the next answer as before.
     await page.focus("#line");
     await h.press(page, ["n", ["Enter"]]);
