@@ -9,6 +9,9 @@ set_target_properties(bubble-sort PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bubble_s
 # the glue never fetches it, and uses no eval: a strict Content-Security-Policy allows it.
 target_link_options(bubble-sort PRIVATE -sASYNCIFY -sMODULARIZE=1
     -sEXPORT_NAME=createBubbleSort -sENVIRONMENT=web -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0)
+# The page shows the sort at work: every call of the program's bubble_sort goes through
+# src/sort_watch_web.cpp, which tells the page the word's steps and then calls the real sort.
+target_link_options(bubble-sort PRIVATE LINKER:--wrap=_Z11bubble_sortPcm)
 
 # The page needs no package: npm brings only what its tests drive and measure it with, at the
 # versions that web/package-lock.json pins.
@@ -33,7 +36,7 @@ endif()
 # browser's cached copy of an older one never meets the new program.
 set(BUBBLE_SORT_WEB_VERSION ${PROJECT_VERSION})
 configure_file(web/index.html ${bubble_sort_web_dir}/index.html @ONLY)
-foreach(file page.css icon.svg console.js page.js)
+foreach(file page.css icon.svg console.js sort_panel.js page.js)
     configure_file(web/${file} ${bubble_sort_web_dir}/${file} COPYONLY)
     list(APPEND bubble_sort_page_files ${bubble_sort_web_dir}/${file})
 endforeach()

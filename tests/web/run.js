@@ -16,5 +16,6 @@ const cases = [
     ...require("./hosting.js"),
     ...require("./typing.js"),
     ...require("./screens.js"),
+    ...require("./panel.js"),
 ];
 runCases(browserName, webDirectory, cases, onlyCases).then((passed) => process.exit(passed ? 0 : 1));
