@@ -230,7 +230,22 @@ def run_case(command, name, stdin, pieces, windows):
                       + show_difference(expected, proc.stdout))
     if proc.stderr != error and not windows:
         faults.append(f"standard error {proc.stderr!r}, expected {error!r}")
+    elif faults and windows:
+        faults.append(f"standard error {proc.stderr[-500:]!r}")
     return faults
+
+
+def run_case_under_wine(command, name, stdin, pieces):
+    """Under wine a session has been seen, once in many hundreds, to end with status 1 and no
+    output at all, on a run of the same bytes that passes every other time: a case that fails is
+    played once more, and passes only if that run is right; the first run's faults are shown."""
+    faults = run_case(command, name, stdin, pieces, True)
+    if not faults:
+        return faults
+    again = run_case(command, name, stdin, pieces, True)
+    print(f"note {name}: failed once under wine, {'passed' if not again else 'failed'} "
+          "when played again; the first run:\n  " + "\n  ".join(faults), flush=True)
+    return again
 
 
 def main():
@@ -240,7 +255,10 @@ def main():
         # There each clear starts the command processor, a fifth of a second or so: few enough
         # cycles to stay far inside the time limit on a loaded machine.
         cases = [many_cycles(50) if case[0] == "many_cycles" else case for case in CASES]
-    return report((name, run_case(command, name, stdin, pieces, windows))
+    if windows:
+        return report((name, run_case_under_wine(command, name, stdin, pieces))
+                      for name, stdin, pieces in cases)
+    return report((name, run_case(command, name, stdin, pieces, False))
                   for name, stdin, pieces in cases)
 
 
