@@ -20,6 +20,8 @@ two ends and its settings at the start, that raises Failure. How the terminal st
     stdout_pipe   standard output a pipe: the case gets its read end as output=
     other_input   standard input another terminal, of no session: the case gets its
                   (master, slave) as other=
+    other_output  standard output another terminal, of no session: the case gets its
+                  (master, slave) as other=
     shell         the program typed at an interactive shell (True: dash; or a key of SHELLS):
                   the case gets the command line to type as command=; proc is the shell
     prefix        with shell: a command that the program's line starts with (setsid -w)
@@ -336,18 +338,19 @@ def try_case(command, shim, case, options, attempts_left):
         os.close(write_end)
         options["stdin"] = read_end
         opened.append(read_end)
-    if options.pop("other_input", False):
-        other_master, other_slave = os.openpty()
-        options["stdin"] = other_slave
-        extra["other"] = (other_master, other_slave)
-        opened += [other_master, other_slave]
+    for option, stream in (("other_input", "stdin"), ("other_output", "stdout")):
+        if options.pop(option, False):
+            other_master, other_slave = os.openpty()
+            options[stream] = other_slave
+            extra["other"] = (other_master, other_slave)
+            opened += [other_master, other_slave]
     if options.pop("stdout_pipe", False):
         read_end, write_end = os.pipe()
         options["stdout"] = write_end
         extra["output"] = read_end
         opened.append(read_end)
     proc, master, slave = start(argv, **options)
-    if "stdout" in options:
+    if "output" in extra:
         os.close(options["stdout"])
     before = termios.tcgetattr(slave)
     try:
