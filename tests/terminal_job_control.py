@@ -4,8 +4,8 @@ settings while the program is away and bring the wait back in key mode, also on 
 terminal, for a stop at the worst moment, and for stops of every kind one after another; stty
 meanwhile is kept; a paste runs nothing.
 After SIGSTOP, which cannot be caught, the wait comes back as after Ctrl-Z wherever the shell
-took the terminal at the stop, and keeps what stty changed meanwhile, flags, keys and speed. Started in the
-background, the program clears nothing of the shell's screen.
+took the terminal at the stop, and keeps what stty changed meanwhile: flags, keys and speed.
+Started in the background, the program clears nothing of the shell's screen.
 
 Usage: terminal_job_control.py PROGRAM SHIM [RUNNER ...]   (see terminal_harness.py)
 """
