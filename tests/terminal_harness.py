@@ -261,6 +261,10 @@ SHELLS = {
     "bash_noediting": ["bash", "--norc", "--noprofile", "--noediting", "-i"],
 }
 SHELL_PROMPT = b"READY> "
+# The shells speak the one language that every system has, whatever the caller's: the cases
+# read their job lines (bash's jobs says "Fermato" in Italian). The program, which never sets a
+# locale of its own, is the same in any.
+SHELL_LOCALE = "C"
 
 
 def until_prompt(master):
@@ -329,7 +333,8 @@ def try_case(command, shim, case, options, attempts_left):
         line = " ".join([f"{name}='{value}'" for name, value in environment.items()]
                         + ([prefix] if prefix else []) + argv)
         argv = SHELLS["dash" if shell is True else shell]
-        environment = {"PS1": SHELL_PROMPT.decode(), "ENV": "", "HISTFILE": "/dev/null"}
+        environment = {"PS1": SHELL_PROMPT.decode(), "ENV": "", "HISTFILE": "/dev/null",
+                       "LC_ALL": SHELL_LOCALE}
         extra["command"] = line
     options["env"] = environment
     if "stdin_bytes" in options:
