@@ -365,8 +365,10 @@ def check_needs(options):
     if "shim" in options and not sys.platform.startswith("linux"):
         raise Unavailable("needs LD_PRELOAD as Linux's dynamic loader takes it, for the shim")
     shell = options.get("shell")
-    if shell and not shutil.which(SHELLS["dash" if shell is True else shell][0]):
-        raise Unavailable(f"needs {SHELLS['dash' if shell is True else shell][0]}")
+    if shell:
+        program = SHELLS["dash" if shell is True else shell][0]
+        if not shutil.which(program):
+            raise Unavailable(f"needs {program}")
     if (options.get("prefix") or "").startswith("setsid -w") and not setsid_waits():
         raise Unavailable("needs util-linux's setsid -w")
 
@@ -450,14 +452,16 @@ def main(cases, not_under_an_emulator=None):
     def results():
         for name, case, options in cases:
             reason = (not_under_an_emulator or {}).get(name) if len(command) > 1 else None
-            try:
-                if reason is None:
-                    yield name, run_case(command, shim, case, options)
-                    continue
-            except Unavailable as unavailable:
-                reason = str(unavailable)
-            print(f"skip {name}: {reason}")
-            skipped.append(name)
+            if reason is None:
+                try:
+                    failures = run_case(command, shim, case, options)
+                except Unavailable as unavailable:
+                    reason = str(unavailable)
+            if reason is None:
+                yield name, failures
+            else:
+                print(f"skip {name}: {reason}")
+                skipped.append(name)
 
     status = report(results())
     return SKIPPED if len(skipped) == len(cases) else status
