@@ -11,6 +11,7 @@ const fs = require("fs");
 const path = require("path");
 const vm = require("vm");
 const { programTexts } = require("./texts.js");
+const { NOT_KEYS } = require("./keys.js");
 const WEB = path.join(__dirname, "..", "..", "web");
 const PageConsole = require(path.join(WEB, "console.js"));
 
@@ -202,13 +203,6 @@ test("a paste's line breaks hand over its lines", async (t) => {
         await t.test(name, () => assert.deepEqual(PageConsole.pasted(value, start, end, text),
                                                   expected));
 });
-
-// Every key value that names no key of its own: a modifier or a lock alone (as UI Events' key
-// values list them), a dead key still composing, an input method at work, a key the browser
-// cannot name, and Tab, which moves the focus.
-const NOT_KEYS = ["Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "Super", "Hyper", "Fn",
-                  "FnLock", "CapsLock", "NumLock", "ScrollLock", "Symbol", "SymbolLock", "Dead",
-                  "Process", "Unidentified", "Tab"];
 
 test("any key ends the key wait but a modifier, a lock, a dead key and Tab", () => {
     for (const key of ["k", "K", "Enter", " ", "Escape", "ArrowUp", "F1", "\u00e8", "Backspace",
