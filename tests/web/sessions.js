@@ -126,14 +126,19 @@ async function keyTypedAhead(page, url) {
     await h.writtenEndsWith(page, TEXTS.KEY_REQUEST + "\n");
 }
 
-// An Enter held down at the closing screen ends the key wait; its auto-repeats do not press
-// "Ricomincia", a fresh press does.
-async function heldEnter(page, url) {
+// A new start, "Zebra" and "n", each by its keys, to the closing screen's wait for a key.
+async function toTheClosingWait(page, url) {
     await h.start(page, url);
     await h.press(page, ["Zebra", ["Enter"]]);
     await h.writtenEndsWith(page, TEXTS.REPEAT_QUESTION);
     await h.press(page, ["n", ["Enter"]]);
     await h.writtenEndsWith(page, TEXTS.KEY_REQUEST);
+}
+
+// An Enter held down at the closing screen ends the key wait; its auto-repeats do not press
+// "Ricomincia", a fresh press does.
+async function heldEnter(page, url) {
+    await toTheClosingWait(page, url);
     await page.keyboard.down("Enter");
     await h.ended(page);
     for (let repeat = 0; repeat < 5; repeat++) {
@@ -181,11 +186,7 @@ async function ctrlD(page, url) {
 // At the closing screen every key value that names no key leaves the wait alone, as the browser
 // hands it (a key's down and up, with the field focused); the next key ends it.
 async function keysThatAreNoKeys(page, url) {
-    await h.start(page, url);
-    await h.press(page, ["Zebra", ["Enter"]]);
-    await h.writtenEndsWith(page, TEXTS.REPEAT_QUESTION);
-    await h.press(page, ["n", ["Enter"]]);
-    await h.writtenEndsWith(page, TEXTS.KEY_REQUEST);
+    await toTheClosingWait(page, url);
     for (const key of NOT_KEYS) {
         await page.evaluate((value) => {
             for (const type of ["keydown", "keyup"]) {
