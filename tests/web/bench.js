@@ -1,6 +1,7 @@
 #!/usr/bin/env node
-// Measures built pages side by side: the size of the folder and of the single file (as they
-// are, and gzipped), the time from a navigation to the program's first prompt in Chromium and
+// Measures built pages side by side and prints a table of each measure: the size of the folder
+// and of the single file (as they are, and gzipped; the folder's every file, NOTICES.txt
+// included, as a host serves it and the zip holds it, and each file's share), the time from a navigation to the program's first prompt in Chromium and
 // in Firefox (served from 127.0.0.1, and the single file from file://), and Lighthouse's scores
 // on its mobile profile, for the folder served and for the single file served. Too slow for
 // every test run, it is a command of its own.
@@ -8,21 +9,23 @@
 // Lighthouse's simulated throttling scales what it observed, so a busy machine lowers its
 // performance score: each page is measured several times and every score printed.
 //
-// Usage: bench.js [--runs N] [--lighthouse-runs N] [--no-lighthouse] WEB_DIRECTORY...
+// Usage: bench.js [--runs N] [--lighthouse-runs N] [--no-lighthouse] [--sizes] WEB_DIRECTORY...
 //        (each WEB_DIRECTORY is a build's web/, its single file beside it as ../bubble-sort.html;
-//         NODE_PATH: where npm put puppeteer-core and lighthouse)
+//         NODE_PATH: where npm put puppeteer-core and lighthouse; --sizes: the sizes alone,
+//         which need neither a browser nor npm)
 "use strict";
 
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");
 const { execFile } = require("child_process");
-const h = require("./harness.js");
+const { pathToFileURL } = require("url");
 
 const args = process.argv.slice(2);
 let runs = 7;
 let lighthouse = true;
 let lighthouseRuns = 3;
+let sizesOnly = false;
 const directories = [];
 for (let i = 0; i < args.length; i++) {
     if (args[i] === "--runs")
@@ -31,6 +34,8 @@ for (let i = 0; i < args.length; i++) {
         lighthouseRuns = Number(args[++i]);
     else if (args[i] === "--no-lighthouse")
         lighthouse = false;
+    else if (args[i] === "--sizes")
+        sizesOnly = true;
     else
         directories.push(path.resolve(args[i]));
 }
@@ -40,14 +45,29 @@ const gzipped = (data) => zlib.gzipSync(data, { level: 9 }).length;
 const single = (directory) => path.join(directory, "..", "bubble-sort.html");
 
 function sizes(directory) {
-    const files = fs.readdirSync(directory).map((name) => fs.readFileSync(path.join(directory, name)));
+    const files = fs.readdirSync(directory).sort().map((name) =>
+        ({ name, data: fs.readFileSync(path.join(directory, name)) }));
     const page = fs.readFileSync(single(directory));
     return {
-        folder: files.reduce((sum, data) => sum + data.length, 0),
-        folderGzipped: files.reduce((sum, data) => sum + gzipped(data), 0),
+        files: files.map(({ name, data }) => `${name} ${kib(data.length)}`).join(", "),
+        folder: files.reduce((sum, { data }) => sum + data.length, 0),
+        folderGzipped: files.reduce((sum, { data }) => sum + gzipped(data), 0),
         single: page.length,
         singleGzipped: gzipped(page),
     };
+}
+
+function printSizes() {
+    const bytes = (n) => `${n.toLocaleString("en")} bytes (${kib(n)})`;
+    console.log("| page | folder | folder gzipped | single file | single file gzipped |\n" +
+                "|---|---|---|---|---|");
+    for (const directory of directories) {
+        const size = sizes(directory);
+        console.log(`| ${directory} | ${bytes(size.folder)} | ${kib(size.folderGzipped)} | ` +
+                    `${bytes(size.single)} | ${kib(size.singleGzipped)} |`);
+    }
+    for (const directory of directories)
+        console.log(`${directory}: ${sizes(directory).files}`);
 }
 
 // The time from the navigation's start to the write that ends with the first prompt.
@@ -80,6 +100,9 @@ async function firstPrompt(browser, url) {
     return time;
 }
 
+// The browsers' harness, taken only once a browser is needed.
+let h;
+
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 function lighthouseScores(url) {
@@ -106,11 +129,10 @@ function lighthouseScores(url) {
 }
 
 async function main() {
-    for (const directory of directories) {
-        const size = sizes(directory);
-        console.log(`${directory}: folder ${kib(size.folder)} (${kib(size.folderGzipped)} gzipped), ` +
-                    `single file ${kib(size.single)} (${kib(size.singleGzipped)} gzipped)`);
-    }
+    printSizes();
+    if (sizesOnly)
+        return;
+    h = require("./harness.js");
     const hosts = [];
     for (const directory of directories) {
         const pages = { "/bubble-sort.html": fs.readFileSync(single(directory)) };
@@ -124,7 +146,7 @@ async function main() {
             for (const [i, directory] of directories.entries()) {
                 const folder = await firstPrompt(browser, hosts[i].url);
                 const served = await firstPrompt(browser, `${hosts[i].url}bubble-sort.html`);
-                const disk = await firstPrompt(browser, `file://${single(directory)}`);
+                const disk = await firstPrompt(browser, pathToFileURL(single(directory)).href);
                 // The first run warms the browser's caches of its own code: it is not counted.
                 if (run > 0) {
                     times[i].folder.push(folder);
@@ -133,21 +155,24 @@ async function main() {
                 }
             }
         }
+        console.log(`| ${browserName}, first prompt, median of ${runs} (range) | folder served | ` +
+                    "single file served | single file from disk |\n|---|---|---|---|");
         for (const [i, directory] of directories.entries()) {
-            const line = Object.entries(times[i]).map(([kind, values]) =>
-                `${kind} ${median(values).toFixed(0)} ms (${Math.min(...values).toFixed(0)}-` +
-                `${Math.max(...values).toFixed(0)})`).join(", ");
-            console.log(`${browserName}, first prompt, median of ${runs}: ${directory}: ${line}`);
+            const cells = Object.values(times[i]).map((values) =>
+                `${median(values).toFixed(0)} ms (${Math.min(...values).toFixed(0)}–` +
+                `${Math.max(...values).toFixed(0)})`).join(" | ");
+            console.log(`| ${directory} | ${cells} |`);
         }
         await close();
     }
     if (lighthouse) {
+        console.log("| Lighthouse, mobile | run | folder served | single file served |\n" +
+                    "|---|---|---|---|");
         for (let run = 1; run <= lighthouseRuns; run++) {
             for (const [i, directory] of directories.entries()) {
-                console.log(`lighthouse ${run}, mobile, folder: ${directory}: ` +
-                            await lighthouseScores(hosts[i].url));
-                console.log(`lighthouse ${run}, mobile, single file: ${directory}: ` +
-                            await lighthouseScores(`${hosts[i].url}bubble-sort.html`));
+                const folder = await lighthouseScores(hosts[i].url);
+                const file = await lighthouseScores(`${hosts[i].url}bubble-sort.html`);
+                console.log(`| ${directory} | ${run} | ${folder} | ${file} |`);
             }
         }
     }

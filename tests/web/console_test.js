@@ -1,14 +1,19 @@
 // The page's console without a page: the screen that the program's bytes make, the lines handed
-// over and read, the history, a paste with line breaks and the keys that end the key wait.
+// over and read, the history, a paste with line breaks and the keys that end the key wait; and
+// the console's and the panel's scripts loaded as the page loads them, where there is no module.
 //
 // Usage: node --test tests/web/console_test.js
 "use strict";
 
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("fs");
 const path = require("path");
+const vm = require("vm");
 const { programTexts } = require("./texts.js");
-const PageConsole = require(path.join(__dirname, "..", "..", "web", "console.js"));
+const { NOT_KEYS } = require("./keys.js");
+const WEB = path.join(__dirname, "..", "..", "web");
+const PageConsole = require(path.join(WEB, "console.js"));
 
 const TEXTS = programTexts();
 const bytes = (text) => Buffer.from(text, "latin1");
@@ -68,6 +73,43 @@ test("a write cut anywhere shows the same", () => {
         assert.equal(play(pieces), play([whole]), `cut at ${pieces[0].length}`);
 });
 
+// A character of every length, at the edges of each length's leading bytes: 0xc2 and 0xdf lead
+// two bytes, 0xe0 to 0xef three, 0xf0 to 0xf4 four. Each is cut at every place, in two writes
+// and in as many writes as it has bytes.
+const CHARACTERS = ["\u00a0", "\u00ab", "\u00e8", "\u07ff", "\u0800", "\u20ac", "\ufffd",
+                    "\u{10000}", "\u{1f600}", "\u{10ffff}"];
+
+test("a character of any length cut between writes is held whole", async (t) => {
+    for (const character of CHARACTERS) {
+        const code = character.codePointAt(0).toString(16);
+        await t.test(`U+${code}`, () => {
+            const whole = utf8(`x${character}y`);
+            for (const pieces of inEveryTwoPieces(whole))
+                assert.equal(play(pieces), `x${character}y`, `cut at ${pieces[0].length}`);
+            const bytewise = [...whole].map((byte) => Uint8Array.of(byte));
+            assert.equal(play(bytewise), `x${character}y`, "a byte a write");
+            // What a write ends with is held, and shown with the next one, as the page sees it.
+            const first = PageConsole.render(PageConsole.screen(CLEAR), whole.subarray(0, 2));
+            assert.equal(first.text, "x");
+        });
+    }
+});
+
+// The page calls render(screen, bytes) for every write, and only at the program's end with a
+// third argument: a cut clear or character at the end of a write must then be held.
+test("a write's cut end is held when the page renders it with two arguments", () => {
+    const screen = PageConsole.screen(CLEAR);
+    for (const [name, write, shown] of [
+        ["a start of the clear", bytes("ab" + TEXTS.CLEAR_SCREEN.slice(0, 3)), "ab"],
+        ["a start of a two-byte letter", utf8("ab\u00e8").subarray(0, 3), "ab"],
+        ["a start of a three-byte letter", utf8("ab\u20ac").subarray(0, 4), "ab"],
+    ]) {
+        const rendered = PageConsole.render(screen, write);
+        assert.equal(rendered.text, shown, name);
+        assert.equal(rendered.screen.held.length, write.length - 2, name);
+    }
+});
+
 test("what is held at the end of the program is shown as it is", () => {
     assert.equal(play([bytes("a\x1b[H")], true), "a^[[H");
     assert.equal(play([utf8("\u00e8").subarray(0, 1)], true), "\ufffd");
@@ -89,6 +131,22 @@ test("the lines handed over are read in order, in parts when the read is short",
     assert.deepEqual(reads, ["Ze", "bra\n", "", "n\n", null]);
 });
 
+// The program reads 128 KiB at a time (src/console.h); a line of just that length, or of any read's
+// length, is read whole, with nothing after it that would read as the end of input.
+test("a line exactly as long as a read is followed by the next line, not an end of input", () => {
+    for (const size of [1, 6, 128 * 1024]) {
+        const line = Buffer.alloc(size, "a");
+        line[size - 1] = 0x0a;
+        let queue = PageConsole.hand(PageConsole.queue(), line);
+        let taken = PageConsole.take(queue, size);
+        assert.equal(taken.bytes.length, size, `${size} bytes`);
+        assert.equal(PageConsole.take(taken.queue, size).bytes, null, `${size} bytes, then nothing`);
+        queue = PageConsole.hand(taken.queue, utf8("n\n"));
+        taken = PageConsole.take(queue, Math.max(size, 2));
+        assert.equal(Buffer.from(taken.bytes).toString(), "n\n", `${size} bytes, then a line`);
+    }
+});
+
 test("a line handed over is the queue's own copy", () => {
     const line = utf8("ab\n");
     const queue = PageConsole.hand(PageConsole.queue(), line);
@@ -104,6 +162,10 @@ const RECALLS = [
       [1, "s", "ab"], [1, "ab", "ab"]]],
     ["an earlier line edited, then Down and Up again", ["Zebra"],
      [[-1, "", "Zebra"], [1, "Zebrx", ""], [-1, "", "Zebra"]]],
+    ["Up at the oldest line keeps the edit of it", ["Zebra", "s"],
+     [[-1, "", "s"], [-1, "s", "Zebra"], [-1, "Zebrx", "Zebrx"], [-1, "Zebrxy", "Zebrxy"]]],
+    ["Down at the line being typed keeps it", ["Zebra"],
+     [[1, "ab", "ab"], [-1, "abc", "Zebra"], [1, "Zebra", "abc"], [1, "abcd", "abcd"]]],
 ];
 
 test("Up and Down recall this run's lines", async (t) => {
@@ -142,10 +204,36 @@ test("a paste's line breaks hand over its lines", async (t) => {
                                                   expected));
 });
 
-test("any key ends the key wait but a modifier, a dead key and Tab", () => {
-    for (const key of ["k", "Enter", " ", "Escape", "ArrowUp", "F1", "\u00e8", "Backspace"])
+test("any key ends the key wait but a modifier, a lock, a dead key and Tab", () => {
+    for (const key of ["k", "K", "Enter", " ", "Escape", "ArrowUp", "F1", "\u00e8", "Backspace",
+                       "Delete", "Home", "0", "ContextMenu", "Compose", "Insert"])
         assert.equal(PageConsole.endsKeyWait(key), true, key);
-    for (const key of ["Shift", "Control", "Alt", "AltGraph", "Meta", "CapsLock", "Dead", "Tab",
-                       "Unidentified", "Process"])
+    for (const key of NOT_KEYS)
         assert.equal(PageConsole.endsKeyWait(key), false, key);
+});
+
+// The page loads console.js and sort_panel.js as classic scripts, in index.html's order, where
+// there is no module, require or exports: each must leave its one name on the page's global
+// object, working as node's copy does.
+test("the console's and the panel's scripts load as the page's scripts", () => {
+    const page = vm.createContext({ TextDecoder, TextEncoder });
+    const before = new Set(Object.keys(page));
+    for (const script of ["console.js", "sort_panel.js"])
+        vm.runInContext(fs.readFileSync(path.join(WEB, script), "utf8"), page, { filename: script });
+    assert.equal(vm.runInContext("typeof module + typeof require + typeof exports", page),
+                 "undefinedundefinedundefined");
+    assert.deepEqual(Object.keys(page).filter((name) => !before.has(name)),
+                     ["PageConsole", "SortPanel"]);
+    const write = utf8(`${TEXTS.CLEAR_SCREEN}${TEXTS.TITLE}\u00e8`);
+    const rendered = page.PageConsole.render(page.PageConsole.screen(CLEAR), write);
+    assert.equal(rendered.clear, true);
+    assert.equal(rendered.text, TEXTS.TITLE + "\u00e8");
+    assert.equal(page.PageConsole.endsKeyWait("NumLock"), false);
+    const SortPanel = require(path.join(WEB, "sort_panel.js"));
+    const steps = [{ kind: "comparison", pass: 0, bound: 1, first: 0, second: 1, exchanged: true,
+                     letters: "ab" },
+                   { kind: "pass-end", pass: 0, bound: 1, first: 0, second: 0, exchanged: true,
+                     letters: "ab" }];
+    assert.equal(JSON.stringify(page.SortPanel.walkthrough("ba", steps)),
+                 JSON.stringify(SortPanel.walkthrough("ba", steps)));
 });

@@ -2,7 +2,10 @@
 // after a load, from a strict host, a host that names another charset, and in a host's frame.
 "use strict";
 
+const fs = require("fs");
+const os = require("os");
 const path = require("path");
+const { pathToFileURL } = require("url");
 const h = require("./harness.js");
 
 const { TEXTS, TITLE_SCREEN, FAILED, ENDED, LOADING, Failure } = h;
@@ -23,9 +26,13 @@ const pressAgain = async (page) => {
         document.getElementById("output").textContent === title, TITLE_SCREEN);
 };
 
+// A file's address as a browser is given it: a path may hold "#", "%" or a space, and may be
+// relative to the current directory.
+const fileUrl = (file) => pathToFileURL(file).href;
+
 // Opened from disk as a teacher opens it, by its file:// URL, with no browser flags for it.
 const fromDisk = (file) => async (page, url, context) => {
-    await h.start(page, `file://${file(context)}`);
+    await h.start(page, fileUrl(file(context)));
     await h.screenIs(page, TITLE_SCREEN, "the title screen");
     await playToEnd(page);
     await pressAgain(page);
@@ -39,10 +46,32 @@ const fromDisk = (file) => async (page, url, context) => {
 // The single file asks for nothing else at all.
 async function singleFile(page, url, context) {
     await fromDisk(() => context.single)(page, url, context);
-    const others = context.requests.filter((address) => address !== `file://${context.single}` &&
+    const others = context.requests.filter((address) => address !== fileUrl(context.single) &&
                                                        !address.startsWith("data:"));
     if (others.length)
         throw new Failure(`the single file asked for: ${others.join(" ")}`);
+}
+
+// The page copied where a teacher may keep it, in a folder whose name holds "#", "%" and a
+// space, and opened by an address relative to the current directory as well as an absolute one:
+// the folder and the single file each play to the end.
+async function fromDiskWhereThePathHoldsAHash(page, url, context) {
+    const top = fs.mkdtempSync(path.join(os.tmpdir(), "bubble-sort-page-"));
+    context.closers.push(async () => fs.rmSync(top, { recursive: true, force: true }));
+    const folder = path.join(top, "classe 3#B 100%", "web");
+    fs.cpSync(context.webDirectory, folder, { recursive: true });
+    fs.copyFileSync(context.single, path.join(folder, "..", "bubble-sort.html"));
+    const copied = { ...context, webDirectory: folder, single: path.join(folder, "..", "bubble-sort.html") };
+    const relative = path.relative(process.cwd(), copied.single);
+    for (const [name, file] of [["the folder", path.join(folder, "index.html")],
+                                ["the single file", copied.single],
+                                ["the single file by a relative path", relative]]) {
+        try {
+            await fromDisk(() => file)(page, url, copied);
+        } catch (error) {
+            throw new Failure(`${name} at ${file}: ${error.message}`);
+        }
+    }
 }
 
 // After one load the network may go: every new start uses the module compiled at the load.
@@ -223,6 +252,7 @@ async function tabOutOfTheFrame(page, url, context) {
 module.exports = [
     ["from_disk_the_folder", fromDisk((context) => path.join(context.webDirectory, "index.html"))],
     ["from_disk_the_single_file", singleFile],
+    ["from_disk_where_the_path_holds_a_hash", fromDiskWhereThePathHoldsAHash],
     ["offline_after_the_first_load", offline],
     ["strict_host_text_visible", strictHost],
     ["failures_told_in_italian", failuresTold],

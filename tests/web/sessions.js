@@ -5,6 +5,7 @@
 const path = require("path");
 const { execFileSync } = require("child_process");
 const h = require("./harness.js");
+const { NOT_KEYS } = require("./keys.js");
 
 const { TEXTS, TITLE_SCREEN, Failure } = h;
 const CLOSING_SCREEN = TEXTS.CLOSING + TEXTS.KEY_REQUEST;
@@ -125,14 +126,19 @@ async function keyTypedAhead(page, url) {
     await h.writtenEndsWith(page, TEXTS.KEY_REQUEST + "\n");
 }
 
-// An Enter held down at the closing screen ends the key wait; its auto-repeats do not press
-// "Ricomincia", a fresh press does.
-async function heldEnter(page, url) {
+// A new start, "Zebra" and "n", each by its keys, to the closing screen's wait for a key.
+async function toTheClosingWait(page, url) {
     await h.start(page, url);
     await h.press(page, ["Zebra", ["Enter"]]);
     await h.writtenEndsWith(page, TEXTS.REPEAT_QUESTION);
     await h.press(page, ["n", ["Enter"]]);
     await h.writtenEndsWith(page, TEXTS.KEY_REQUEST);
+}
+
+// An Enter held down at the closing screen ends the key wait; its auto-repeats do not press
+// "Ricomincia", a fresh press does.
+async function heldEnter(page, url) {
+    await toTheClosingWait(page, url);
     await page.keyboard.down("Enter");
     await h.ended(page);
     for (let repeat = 0; repeat < 5; repeat++) {
@@ -177,11 +183,33 @@ async function ctrlD(page, url) {
     await h.ended(page);
 }
 
+// At the closing screen every key value that names no key leaves the wait alone, as the browser
+// hands it (a key's down and up, with the field focused); the next key ends it.
+async function keysThatAreNoKeys(page, url) {
+    await toTheClosingWait(page, url);
+    for (const key of NOT_KEYS) {
+        await page.evaluate((value) => {
+            for (const type of ["keydown", "keyup"]) {
+                (document.activeElement || document.body).dispatchEvent(
+                    new KeyboardEvent(type, { key: value, bubbles: true, cancelable: true }));
+            }
+        }, key);
+        await h.pause(50);
+        if (!await h.running(page) || !(await h.writtenText(page)).endsWith(TEXTS.KEY_REQUEST))
+            throw new Failure(`${key} ended the wait for a key`);
+    }
+    await h.screenIs(page, CLOSING_SCREEN, "the closing screen after the keys that are no keys");
+    await h.press(page, ["k"]);
+    await h.ended(page);
+    await h.writtenEndsWith(page, TEXTS.KEY_REQUEST + "\n");
+}
+
 module.exports = (transcripts) => [
     ["session_as_a_learner_plays_it", session],
     ["piped_sessions_typed", tableOfSessions(transcripts)],
     ["key_typed_ahead_ends_the_wait", keyTypedAhead],
     ["held_enter_does_not_start_again", heldEnter],
+    ["keys_that_are_no_keys_leave_the_wait", keysThatAreNoKeys],
     ["ctrl_c_ends", ctrlCEnds],
     ["ctrl_d_hands_over_or_ends_the_input", ctrlD],
 ];

@@ -141,21 +141,24 @@ async function copyAndPaste(page, text) {
     await h.press(page, [["Control", "v"]]);
 }
 
-// A paste of 100,000 letters is one line, refused as too long; the page stays quick.
-async function longPaste(page, url) {
+// A paste of 100,000 letters is one line, refused as too long; the page stays quick. A line of
+// just the program's read (128 KiB with its line feed, src/console.cpp) is read whole, with no
+// end of input after it: the program asks again.
+const longPaste = (letters) => async (page, url) => {
     await h.start(page, url);
     const started = Date.now();
-    await copyAndPaste(page, "x".repeat(100000));
-    await h.until(page, "the paste", () => document.getElementById("line").value.length === 100000);
+    await copyAndPaste(page, "x".repeat(letters));
+    await h.until(page, "the paste", (length) =>
+        document.getElementById("line").value.length === length, letters);
     await h.press(page, [["Enter"]]);
     await h.writtenEndsWith(page, TEXTS.TOO_LONG + TEXTS.PROMPT);
     await h.press(page, ["ab", ["Enter"]]);
     await resultShown(page, "ab", "after the paste");
-    console.log(`  a 100,000-letter paste and ab took ${Date.now() - started} ms`);
+    console.log(`  a ${letters.toLocaleString("en")}-letter paste and ab took ${Date.now() - started} ms`);
     const wide = await page.evaluate(() => [document.documentElement.scrollWidth, innerWidth]);
     if (wide[0] > wide[1])
         throw new Failure(`after the paste the page is ${wide[0]} px wide in ${wide[1]}`);
-}
+};
 
 // With the result selected on the screen, Ctrl-C copies it and the program goes on; Ctrl+V
 // gives it back in the field.
@@ -284,7 +287,8 @@ module.exports = [
     ["up_recalls_a_line", upRecalls],
     ["inserted_text_as_dictation_gives_it", insertedText],
     ["composed_dead_key", composedDeadKey],
-    ["paste_of_100000_letters", longPaste],
+    ["paste_of_100000_letters", longPaste(100000)],
+    ["paste_of_a_line_as_long_as_a_read", longPaste(128 * 1024 - 1)],
     ["ctrl_c_with_a_selection_copies", ctrlCCopies],
     ["paste_of_lines_types_them", pasteOfLines],
     ["field_as_a_console", fieldAsAConsole],
