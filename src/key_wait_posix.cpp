@@ -32,14 +32,7 @@ constexpr long KEY_SETTLE_MS = 100;
 // would end a program that they leave alone. (On Linux SIGIO is SIGPOLL, and SIGINFO, where
 // it is defined, SIGPWR.)
 constexpr int ENDING_SIGNALS[] = {
-    SIGABRT,   SIGALRM, SIGBUS,  SIGFPE,  SIGHUP,  SIGILL,  SIGINT,
-    SIGPIPE,   SIGQUIT, SIGSEGV, SIGTERM, SIGUSR1, SIGUSR2,
-#ifdef SIGSYS
-    SIGSYS,
-#endif
-#ifdef SIGTRAP
-    SIGTRAP,
-#endif
+    SIGALRM,   SIGHUP, SIGINT, SIGPIPE, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
 #ifdef SIGPROF
     SIGPROF,
 #endif
@@ -55,9 +48,6 @@ constexpr int ENDING_SIGNALS[] = {
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
-#ifdef SIGEMT
-    SIGEMT,
-#endif
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -68,12 +58,27 @@ constexpr int ENDING_SIGNALS[] = {
     SIGLOST,
 #endif
 };
+// Those of them that the program may bring on itself, at an instruction or in abort: the wait
+// cannot act on them later, since the handler's return would make the fault again, or let abort
+// end the program in key mode.
+constexpr int FAULT_SIGNALS[] = {
+    SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV,
+#ifdef SIGSYS
+    SIGSYS,
+#endif
+#ifdef SIGTRAP
+    SIGTRAP,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
 // The signals that stop it: from the keyboard, and at a read or a change of the terminal's
 // settings from the background.
 constexpr int STOPPING_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-// What the signal handlers record, and all that they do: the wait acts on it itself, with every
-// signal held, before each time it waits again (act_on_signals).
+// What the signal handlers record, and all that they do (but for a fault: end_at_once): the wait
+// acts on it itself, with every signal held, before each time it waits again (act_on_signals).
 // The first ending signal caught, and the last stop; 0 while there is none to act on.
 volatile sig_atomic_t ending_signal = 0;
 volatile sig_atomic_t stopping_signal = 0;
@@ -96,24 +101,29 @@ void record_continue(int)
     continues = continues + 1;
 }
 
-// The terminal at the key wait, and what moves it (move, below):
+// The terminal at the key wait: OWN_SETTINGS, the terminal's own (as the wait begins, in the
+// background, and once they are put back); KEY_MODE; TAKEN, key mode changed by others while
+// the program was stopped. Every move between them is made in move(), below, from the wait's own
+// flow with every signal held, and none but these:
 //
-//   state         ENTER (foreground)     CONTINUED                  LEAVE, LEAVE_WITH_KEY
-//                                                                   (foreground)
-//   OWN_SETTINGS  KEY_MODE, from the     -                          -
-//                 settings read now
-//   KEY_MODE      -                      TAKEN, if no longer key    OWN_SETTINGS: the saved
-//                                        mode's settings            ones put back (and, with
-//                                                                   the key, the rest of it
-//                                                                   thrown away)
-//   TAKEN         KEY_MODE, from the     -                          OWN_SETTINGS: the saved
-//                 saved settings and                                ones put back, with the
-//                 what was changed                                  changes
+//   OWN_SETTINGS -ENTER-> KEY_MODE  Only from the foreground, with the settings read afresh: what
+//                                   was changed while the program was away is kept.
+//   KEY_MODE -CONTINUED-> TAKEN     Found changed after a continue: a stop that cannot be caught
+//                                   (SIGSTOP) gave no chance to put the settings back, and the
+//                                   shell put its own (bash), or stty changed them.
+//   TAKEN -ENTER-> KEY_MODE         From the saved settings with those changes, not from what the
+//                                   terminal holds: else key mode would be saved as the settings
+//                                   to put back.
+//   KEY_MODE -LEAVE-> OWN_SETTINGS  Before a stop or an ending signal takes effect: the shell
+//                                   never gets key mode. Looked at for TAKEN first, since a signal
+//                                   that came while the program was stopped may be acted on
+//                                   before the SIGCONT.
+//   TAKEN -LEAVE-> OWN_SETTINGS     The saved settings with the changes.
+//   LEAVE_WITH_KEY                  As LEAVE, and in KEY_MODE the rest of the key, a paste's, is
+//                                   thrown away: in line mode it would be a line for the shell.
 //
-// OWN_SETTINGS: the settings are the terminal's own, as the wait begins, from the background,
-// and once they are put back (at a stop, an ending signal or the key). TAKEN: key mode was
-// changed while the program was stopped by a signal that it cannot catch (SIGSTOP), with no
-// chance to put the settings back first: by the shell's own settings (bash), or with stty.
+// Any other event leaves the state as it is. From the background, ENTER and LEAVE change nothing:
+// the terminal is the shell's.
 enum terminal_state { OWN_SETTINGS, KEY_MODE, TAKEN };
 enum terminal_event { ENTER, CONTINUED, LEAVE, LEAVE_WITH_KEY };
 
@@ -123,7 +133,8 @@ constexpr std::size_t MOST_CAUGHT = 128;
 // All that the wait keeps besides what the handlers record. Only the wait's own flow changes it,
 // always with every signal held.
 struct key_wait_state {
-    terminal_state terminal;
+    // A terminal_state; read by end_at_once too.
+    volatile sig_atomic_t terminal;
     // Read as key mode is entered, and put back as it is left: a change made while the program
     // was stopped is kept.
     termios saved_settings;
@@ -248,8 +259,9 @@ void notice_taken_terminal()
     }
 }
 
-// The one place where the terminal's state changes (see the table above); called with every
-// signal held, so that no stop comes between a change of the settings and its record.
+// The one place where the terminal's state changes (see the table above): from the wait's own
+// flow, where every signal is held but while it waits, reads or writes, and from a fault's
+// handler.
 void move(terminal_event event)
 {
     termios now;
@@ -286,19 +298,45 @@ void move(terminal_event event)
     }
 }
 
-// Caught with one call, which also tells what the signal did before. A signal that was ignored
-// when the program started (under nohup, or in the background of a shell without job control)
-// stays ignored: it is put back at once, and since catch_signals holds every signal meanwhile,
-// one that comes in between is not recorded (a hang-up under nohup would end the program) but
-// discarded, as setting SIG_IGN discards a pending signal. A handler lets no other in: what it
-// records is then whole.
-void catch_signal(int signal_number, void (*handler)(int))
+// Lets the signal do what it would have done: end the program, or stop it until a SIGCONT. Not
+// SA_RESETHAND: qemu-user would keep its own handler for a stop, and stop the program with
+// SIGSTOP where the system would discard the stop (in a process group that no shell controls).
+void raise_as_default(int signal_number)
+{
+    signal(signal_number, SIG_DFL);
+    sigset_t all_but_it;
+    sigfillset(&all_but_it);
+    sigdelset(&all_but_it, signal_number);
+    sigprocmask(SIG_SETMASK, &all_but_it, nullptr);
+    raise(signal_number);
+}
+
+// The handler of a fault: the terminal put back and the program ended, there and then, as the
+// wait itself does for the other ending signals. What it calls is safe in a handler.
+void end_at_once(int signal_number)
+{
+    move(LEAVE);
+    raise_as_default(signal_number);
+}
+
+// Caught with one call, which also tells what the signal did before (set_handler). A signal that
+// was ignored when the program started (under nohup, or in the background of a shell without job
+// control) stays ignored: it is put back at once, and since catch_signals holds every signal
+// meanwhile, one that comes in between is not recorded (a hang-up under nohup would end the
+// program) but discarded, as setting SIG_IGN discards a pending signal. A handler lets no other in:
+// what it records is then whole.
+bool set_handler(int signal_number, void (*handler)(int), struct sigaction *before)
 {
     struct sigaction action = {};
-    struct sigaction before;
     action.sa_handler = handler;
     sigfillset(&action.sa_mask);
-    if (sigaction(signal_number, &action, &before) != 0)
+    return sigaction(signal_number, &action, before) == 0;
+}
+
+void catch_signal(int signal_number, void (*handler)(int))
+{
+    struct sigaction before;
+    if (!set_handler(signal_number, handler, &before))
         return;
     if (before.sa_handler == SIG_IGN) {
         sigaction(signal_number, &before, nullptr);
@@ -311,6 +349,8 @@ void catch_signal(int signal_number, void (*handler)(int))
 void catch_signals()
 {
     sigset_t before = hold_signals();
+    for (int signal_number : FAULT_SIGNALS)
+        catch_signal(signal_number, end_at_once);
     for (int signal_number : ENDING_SIGNALS)
         catch_signal(signal_number, record_ending);
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
@@ -333,24 +373,13 @@ void uncatch_signals()
     key_wait.caught_count = 0;
 }
 
-// Lets the signal do what it would have done: end the program, or stop it until a SIGCONT. Not
-// SA_RESETHAND: qemu-user would keep its own handler for a stop, and stop the program with
-// SIGSTOP where the system would discard the stop (in a process group that no shell controls).
-// Continued, it catches the signal again, and then lets in what came meanwhile, the SIGCONT
-// among it, to be recorded.
+// The signal's own action, and after a stop the signal caught again; then what came meanwhile,
+// the SIGCONT among it, is let in to be recorded.
 void take_default_action(int signal_number, void (*handler)(int), const sigset_t &before)
 {
-    signal(signal_number, SIG_DFL);
-    sigset_t all_but_it;
-    sigfillset(&all_but_it);
-    sigdelset(&all_but_it, signal_number);
-    sigprocmask(SIG_SETMASK, &all_but_it, nullptr);
-    raise(signal_number);
+    raise_as_default(signal_number);
     hold_signals();
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    sigfillset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
+    set_handler(signal_number, handler, nullptr);
     release_signals(before);
     hold_signals();
 }
