@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Standard streams that come with O_NONBLOCK set on their file description, as another program
-may leave them: "not yet" is no failure, and the program must wait and go on.
+may leave them: "not yet" is no failure, and the program must wait and go on; an end of input
+that comes after it ends the program.
 
 Usage: nonblocking.py PROGRAM [RUNNER ...]   (RUNNER: qemu-user, with its options)
 """
@@ -12,28 +13,38 @@ import threading
 import time
 
 from case_report import program_command, report, status_fault
-from program_texts import CLOSING, ZEBRA_CYCLE, ZEBRA_SESSION
+from program_texts import CLOSING, PROMPT, SUBTITLE, TITLE, ZEBRA_CYCLE, ZEBRA_SESSION
 
 CYCLES = 5000
 LONG_SESSION = b"Zebra\ns\n" * (CYCLES - 1) + b"Zebra\nn\n"
 
 
-def late_input(command):
-    """Input that comes 0.2 s after the start, through a non-blocking pipe."""
-    read_end, write_end = os.pipe()
-    os.set_blocking(read_end, False)
-    proc = subprocess.Popen(command, stdin=read_end, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
-    os.close(read_end)
-    try:
-        for piece in (b"Zebra\n", b"n\n"):
+def late_input(pieces, expected):
+    """Input that comes in pieces, 0.2 s apart, through a non-blocking pipe that then ends: the
+    program finds it empty ("not yet") before each piece and before the end."""
+    def run(command):
+        read_end, write_end = os.pipe()
+        os.set_blocking(read_end, False)
+        proc = subprocess.Popen(command, stdin=read_end, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        os.close(read_end)
+        try:
+            for piece in pieces:
+                time.sleep(0.2)
+                os.write(write_end, piece)
             time.sleep(0.2)
-            os.write(write_end, piece)
-    except BrokenPipeError:
-        pass  # it has ended already: the status tells
-    os.close(write_end)
-    stdout, stderr = proc.communicate(timeout=30)
-    return proc.returncode, stdout, stderr, ZEBRA_SESSION
+        except BrokenPipeError:
+            pass  # it has ended already: the status tells
+        os.close(write_end)
+        try:
+            stdout, stderr = proc.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            raise
+        return proc.returncode, stdout, stderr, expected
+
+    return run
 
 
 def slow_reader(command):
@@ -64,13 +75,21 @@ def slow_reader(command):
 
 CASES = [
     # name, how the program is run: gives (status, output, standard error, expected output)
-    ("late_input_on_a_non_blocking_pipe", late_input),
+    ("late_input_on_a_non_blocking_pipe", late_input([b"Zebra\n", b"n\n"], ZEBRA_SESSION)),
+    # The end of input after a "not yet" ends the program, at the first question or later.
+    ("late_end_on_a_non_blocking_pipe", late_input([], TITLE + SUBTITLE + PROMPT + CLOSING)),
+    ("late_end_after_a_word_on_a_non_blocking_pipe", late_input([b"Zebra\n"], ZEBRA_SESSION)),
+    ("late_end_after_half_a_word_on_a_non_blocking_pipe",
+     late_input([b"Zeb", b"ra"], ZEBRA_SESSION)),
     ("slow_reader_of_a_non_blocking_pipe", slow_reader),
 ]
 
 
 def faults_of(run, command):
-    status, output, error, expected = run(command)
+    try:
+        status, output, error, expected = run(command)
+    except subprocess.TimeoutExpired as timeout:
+        return [f"did not end in {timeout.timeout} s"]
     faults = []
     fault = status_fault(status)
     if fault:

@@ -38,6 +38,9 @@ CASES = [
     ("key_ends_the_program", key_ends_the_program, {}),
     ("ctrl_d_twice_after_a_word", ended_after_a_word, {}),
     ("ctrl_d_at_the_question", ended_at_the_question, {}),
+    # On a non-blocking terminal the end comes after a "not yet", and ends the input all the same.
+    ("ctrl_d_twice_after_a_word_non_blocking", ended_after_a_word, {"nonblocking": True}),
+    ("ctrl_d_at_the_question_non_blocking", ended_at_the_question, {"nonblocking": True}),
 ]
 
 if __name__ == "__main__":

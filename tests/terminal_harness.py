@@ -20,6 +20,8 @@ two ends and its settings at the start, that raises Failure. How the terminal st
     stdout_pipe   standard output a pipe: the case gets its read end as output=
     other_input   standard input another terminal, of no session: the case gets its
                   (master, slave) as other=
+    other_output  standard output another terminal, of no session: the case gets its
+                  (master, slave) as other=
     shell         the program typed at an interactive shell (True: dash; or a key of SHELLS):
                   the case gets the command line to type as command=; proc is the shell
     prefix        with shell: a command that the program's line starts with (setsid -w)
@@ -259,6 +261,10 @@ SHELLS = {
     "bash_noediting": ["bash", "--norc", "--noprofile", "--noediting", "-i"],
 }
 SHELL_PROMPT = b"READY> "
+# The shells speak the one language that every system has, whatever the caller's: the cases
+# read their job lines (bash's jobs says "Fermato" in Italian). The program, which never sets a
+# locale of its own, is the same in any.
+SHELL_LOCALE = "C"
 
 
 def until_prompt(master):
@@ -327,7 +333,8 @@ def try_case(command, shim, case, options, attempts_left):
         line = " ".join([f"{name}='{value}'" for name, value in environment.items()]
                         + ([prefix] if prefix else []) + argv)
         argv = SHELLS["dash" if shell is True else shell]
-        environment = {"PS1": SHELL_PROMPT.decode(), "ENV": "", "HISTFILE": "/dev/null"}
+        environment = {"PS1": SHELL_PROMPT.decode(), "ENV": "", "HISTFILE": "/dev/null",
+                       "LC_ALL": SHELL_LOCALE}
         extra["command"] = line
     options["env"] = environment
     if "stdin_bytes" in options:
@@ -336,18 +343,19 @@ def try_case(command, shim, case, options, attempts_left):
         os.close(write_end)
         options["stdin"] = read_end
         opened.append(read_end)
-    if options.pop("other_input", False):
-        other_master, other_slave = os.openpty()
-        options["stdin"] = other_slave
-        extra["other"] = (other_master, other_slave)
-        opened += [other_master, other_slave]
+    for option, stream in (("other_input", "stdin"), ("other_output", "stdout")):
+        if options.pop(option, False):
+            other_master, other_slave = os.openpty()
+            options[stream] = other_slave
+            extra["other"] = (other_master, other_slave)
+            opened += [other_master, other_slave]
     if options.pop("stdout_pipe", False):
         read_end, write_end = os.pipe()
         options["stdout"] = write_end
         extra["output"] = read_end
         opened.append(read_end)
     proc, master, slave = start(argv, **options)
-    if "stdout" in options:
+    if "output" in extra:
         os.close(options["stdout"])
     before = termios.tcgetattr(slave)
     try:

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Job control at the key wait, under dash and bash: Ctrl-Z, bg and fg give the shell its
 settings while the program is away and bring the wait back in key mode, also on a non-blocking
-terminal and for a stop at the worst moment; stty meanwhile is kept; a paste runs nothing.
+terminal, for a stop at the worst moment, and for stops of every kind one after another; stty
+meanwhile is kept; a paste runs nothing.
 After SIGSTOP, which cannot be caught, the wait comes back as after Ctrl-Z wherever the shell
-took the terminal at the stop, and keeps what stty changed meanwhile. Started in the
-background, the program clears nothing of the shell's screen.
+took the terminal at the stop, and keeps what stty changed meanwhile: flags, keys and speed.
+Started in the background, the program clears nothing of the shell's screen.
 
 Usage: terminal_job_control.py PROGRAM SHIM [RUNNER ...]   (see terminal_harness.py)
 """
@@ -278,42 +279,123 @@ def sigstop_then_bg_and_fg(proc, master, slave, before, command):
     key_back_to_the_shell(master, slave, shell_settings)
 
 
-STTY_WHILE_STOPPED_BY_SIGSTOP = b"stty -echoctl erase '^H'\r"
+# What stty may change while the program is stopped by SIGSTOP: flags of each of the four kinds,
+# a key of the line editor, and the speed.
+STTY_WHILE_STOPPED_BY_SIGSTOP = {
+    "local_flag_and_key": "stty -echoctl erase '^H'",
+    "control_flag": "stty hupcl",
+    "speed": "stty 9600",
+    "input_flag": "stty ixany",
+    "output_flag": "stty ff1",
+}
 
 
-def changed_while_stopped_by_sigstop(master, slave, shell_settings):
+def with_the_change(settings, before, after):
+    """settings with what changed from before to after: each flag, key and speed."""
+    flags = [(kept & ~(old ^ new)) | (new & (old ^ new))
+             for kept, old, new in zip(settings[:4], before[:4], after[:4])]
+    speeds = [new if new != old else kept
+              for kept, old, new in zip(settings[4:6], before[4:6], after[4:6])]
+    keys = [new if new != old else kept
+            for kept, old, new in zip(settings[6], before[6], after[6])]
+    return flags + speeds + [keys]
+
+
+def changed_while_stopped_by_sigstop(master, slave, shell_settings, stty):
     """Types the stty line at the shell; gives the shell's settings with its change, which the
     program must leave once it ends, whatever it found on the terminal meanwhile."""
-    os.write(master, STTY_WHILE_STOPPED_BY_SIGSTOP)
+    at_the_stop = termios.tcgetattr(slave)
+    os.write(master, stty.encode() + b"\r")
     until_prompt(master)
     now = termios.tcgetattr(slave)
-    if now[3] & termios.ECHOCTL or now[6][termios.VERASE] != b"\x08":
-        raise Failure(f"stty did not change the settings: {now}")
-    changed = [list(part) if isinstance(part, list) else part for part in shell_settings]
-    changed[3] &= ~termios.ECHOCTL
-    changed[6][termios.VERASE] = b"\x08"
-    return changed
+    if now == at_the_stop:
+        raise Failure(f"{stty} did not change the settings: {now}")
+    return with_the_change(shell_settings, at_the_stop, now)
 
 
-def stty_while_stopped_by_sigstop(proc, master, slave, before, command):
+def stty_while_stopped_by_sigstop(stty):
     """stty while the program is stopped by SIGSTOP, then fg and a key: the change is kept,
     also under a shell that leaves key mode on the terminal at the stop (dash), and the rest of
     the settings come back as the shell had them."""
-    shell_settings, _, _ = stopped_by_sigstop(proc, master, slave, command)
-    changed = changed_while_stopped_by_sigstop(master, slave, shell_settings)
-    brought_back(master, slave)
-    key_back_to_the_shell(master, slave, changed)
+    def case(proc, master, slave, before, command):
+        shell_settings, _, _ = stopped_by_sigstop(proc, master, slave, command)
+        changed = changed_while_stopped_by_sigstop(master, slave, shell_settings, stty)
+        brought_back(master, slave)
+        key_back_to_the_shell(master, slave, changed)
+
+    return case
 
 
-def stty_then_ended_while_stopped(proc, master, slave, before, command):
-    """stty while the program is stopped by SIGSTOP, then SIGTERM, which it gets as fg continues
-    it: it ends with the shell's settings and the change."""
-    shell_settings, program, _ = stopped_by_sigstop(proc, master, slave, command)
-    changed = changed_while_stopped_by_sigstop(master, slave, shell_settings)
-    os.kill(program, signal.SIGTERM)
-    os.write(master, b"fg\r")
-    until_prompt(master)
-    check_settings_back(slave, changed)
+def stty_then_ended_while_stopped(stty):
+    """stty while the program is stopped by SIGSTOP, then SIGTERM, which it gets as fg
+    continues it: it ends with the shell's settings and the change."""
+    def case(proc, master, slave, before, command):
+        shell_settings, program, _ = stopped_by_sigstop(proc, master, slave, command)
+        changed = changed_while_stopped_by_sigstop(master, slave, shell_settings, stty)
+        os.kill(program, signal.SIGTERM)
+        os.write(master, b"fg\r")
+        until_prompt(master)
+        check_settings_back(slave, changed)
+
+    return case
+
+
+# Stops of each kind at the key wait, each followed by fg: each function stops the program,
+# checks what the shell has meanwhile, and brings the wait back.
+
+def stop_by_keys(keys):
+    """Ctrl-Z: the program puts the shell's settings back before it stops."""
+    def stop(proc, master, slave, shell_settings, command):
+        os.write(master, keys)
+        until_prompt(master)
+        if termios.tcgetattr(slave) != shell_settings:
+            raise Failure("stopped at the key wait, the program left its settings to the shell")
+        brought_back(master, slave)
+
+    return stop
+
+
+def stop_by_signal(signal_number):
+    """A stop sent with kill: one that the program catches puts the shell's settings back
+    first; SIGSTOP cannot be caught, and a shell that takes the terminal at the stop (bash)
+    must be found out after fg."""
+    def stop(proc, master, slave, shell_settings, command):
+        key_mode = termios.tcgetattr(slave)
+        os.kill(the_job(proc), signal_number)
+        until_prompt(master)
+        now = termios.tcgetattr(slave)
+        if signal_number != signal.SIGSTOP and now != shell_settings:
+            raise Failure(f"stopped by signal {signal_number} at the key wait, the program left "
+                          "its settings to the shell")
+        if now != key_mode:
+            brought_back(master, slave)
+        else:
+            continued_by_fg(master, the_job(proc), command)
+            wait_for_settings(slave, in_key_mode, "one-key mode again after fg")
+
+    return stop
+
+
+STOPS = {"ctrl_z": stop_by_keys(b"\x1a"), "sigtstp": stop_by_signal(signal.SIGTSTP),
+         "sigttin": stop_by_signal(signal.SIGTTIN), "sigttou": stop_by_signal(signal.SIGTTOU),
+         "sigstop": stop_by_signal(signal.SIGSTOP)}
+
+
+def stopped_in_turn(*stops):
+    """Stops one after another at the same key wait, each followed by fg: each brings key mode
+    and the key request back, whatever stop came before it, and a key then ends the program
+    with the shell's settings."""
+    def case(proc, master, slave, before, command):
+        shell_settings = shell_settings_at_prompt(master, slave)
+        to_key_wait_from_the_shell(master, slave, command)
+        for number, stop in enumerate(stops):
+            try:
+                STOPS[stop](proc, master, slave, shell_settings, command)
+            except Failure as failure:
+                raise Failure(f"at stop {number + 1}, {stop}: {failure}")
+        key_back_to_the_shell(master, slave, shell_settings)
+
+    return case
 
 
 CLEAR_ESCAPES = [b"\x1b" + escape for escape in CLEAR_SCREEN.split(b"\x1b") if escape]
@@ -361,11 +443,24 @@ CASES = [
         ("sigstop_then_bg_and_fg", sigstop_then_bg_and_fg, {}, ["dash", "bash"]),
         ("non_blocking_sigstop_then_bg_and_fg", sigstop_then_bg_and_fg,
          {"shim": "nonblocking-input"}, ["dash", "bash_noediting"]),
-        ("stty_while_stopped_by_sigstop_kept", stty_while_stopped_by_sigstop, {},
-         ["dash", "bash", "bash_noediting"]),
-        ("stty_then_ended_while_stopped_by_sigstop", stty_then_ended_while_stopped, {},
-         ["dash", "bash_noediting"]),
         ("started_in_the_background", started_in_the_background, {}, ["dash", "bash"]),
+        # A stop of one kind after another, or the same twice.
+        ("ctrl_z_then_sigstop", stopped_in_turn("ctrl_z", "sigstop"), {}, ["dash", "bash"]),
+        ("sigstop_then_ctrl_z", stopped_in_turn("sigstop", "ctrl_z"), {}, ["dash", "bash"]),
+        ("sigstop_twice", stopped_in_turn("sigstop", "sigstop"), {}, ["bash"]),
+        ("stopping_signals_in_turn",
+         stopped_in_turn("sigtstp", "sigttin", "sigstop", "sigttou", "ctrl_z"), {},
+         ["dash", "bash"]),
+    ]
+    for shell in shells
+] + [
+    (f"{name}_{change}_under_{shell}", case(stty), {"shell": shell})
+    for change, stty in STTY_WHILE_STOPPED_BY_SIGSTOP.items()
+    for name, case, shells in [
+        ("stty_while_stopped_by_sigstop_kept", stty_while_stopped_by_sigstop,
+         ["dash", "bash", "bash_noediting"]),
+        ("stty_then_ended_while_stopped_by_sigstop", stty_then_ended_while_stopped,
+         ["dash", "bash_noediting"]),
     ]
     for shell in shells
 ]

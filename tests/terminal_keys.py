@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The key wait's keys and settings: a key taken whole, also in pieces, a paste thrown away
 and nothing left for the shell, Ctrl-S and Ctrl-Q as keys, terminals set otherwise, and a line
-where the settings cannot be read or changed.
+of any length, or Ctrl-D, where the settings cannot be read or changed.
 
 Usage: terminal_keys.py PROGRAM SHIM [RUNNER ...]   (see terminal_harness.py)
 """
@@ -85,6 +85,27 @@ def line_ends_a_wait_without_key_mode(proc, master, slave, before):
     check_settings_back(slave, changed)
 
 
+def long_line_taken_whole(length):
+    """Without key mode the wait reads a line in pieces of its own size: a line longer than one
+    piece is read to its Enter, and none of it is left for the shell."""
+    def case(proc, master, slave, before):
+        play_to_key_wait(proc, master)
+        typed = b"k" * length + b"\r"
+        os.write(master, typed)
+        ended_with_all_taken(proc, master, slave, before, len(typed))
+
+    return case
+
+
+def line_wait_ended_by_ctrl_d(proc, master, slave, before):
+    """Without key mode, Ctrl-D on an empty line ends the wait: a read of nothing, also after a
+    "not yet" on a non-blocking terminal."""
+    play_to_key_wait(proc, master)
+    os.write(master, b"\x04")
+    ends_with_status(proc, 0)
+    check_settings_back(slave, before)
+
+
 CASES = [
     # name, case, how the terminal starts
     ("key_wait_on_a_min_0_terminal", key_ends_the_program, {"min_0": True}),
@@ -103,6 +124,17 @@ CASES = [
     ("terminal_settings_unreadable", line_ends_a_wait_without_key_mode,
      {"shim": "tcgetattr-fails"}),
     ("key_mode_refused", line_ends_a_wait_without_key_mode, {"shim": "tcsetattr-fails"}),
+    ("ctrl_d_ends_a_line_wait", line_wait_ended_by_ctrl_d, {"shim": "tcsetattr-fails"}),
+    ("ctrl_d_ends_a_line_wait_non_blocking", line_wait_ended_by_ctrl_d,
+     {"shim": "tcsetattr-fails", "nonblocking": True}),
+    # A line of any length, around the size of the wait's reads (256 bytes) and beyond.
+] + [
+    (f"line_of_{length}_without_{without}", long_line_taken_whole(length), {"shim": shim})
+    for length, without, shim in [(255, "key_mode", "tcsetattr-fails"),
+                                  (256, "key_mode", "tcsetattr-fails"),
+                                  (300, "key_mode", "tcsetattr-fails"),
+                                  (300, "settings", "tcgetattr-fails"),
+                                  (1000, "key_mode", "tcsetattr-fails")]
 ]
 
 if __name__ == "__main__":
