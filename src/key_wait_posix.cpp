@@ -248,10 +248,12 @@ void lose_request()
     key_wait.request_left = {};
 }
 
-// A SIGCONT with no stop finds key mode as it was, and changes nothing.
+// A SIGCONT with no stop finds key mode as it was, and changes nothing. Every termios read here
+// starts zeroed: musl's tcgetattr leaves the control characters beyond the kernel's own 19 as
+// they were, and two reads of the same settings would then differ.
 void notice_taken_terminal()
 {
-    termios now;
+    termios now = {};
     if (key_wait.terminal == KEY_MODE && tcgetattr(STDIN_FILENO, &now) == 0 &&
         !same_settings(now, key_wait.key_mode_settings)) {
         key_wait.terminal = TAKEN;
@@ -264,7 +266,7 @@ void notice_taken_terminal()
 // handler.
 void move(terminal_event event)
 {
-    termios now;
+    termios now = {};
     switch (event) {
     case ENTER:
         // Read afresh each time: what was changed while the program was away is kept.
