@@ -7,6 +7,15 @@ A case module holds CASES, a list of (name, case, how the terminal starts), and 
         sys.exit(terminal_harness.main(CASES))
 Usage of a module: terminal_THEME.py PROGRAM SHIM [RUNNER ...]   (SHIM: the library that
 terminal_shim.cpp builds; RUNNER: qemu-user, with its options)
+With TERMINAL_CASE set to a case's name, or a pattern of names (sigrt*), a module runs only
+those cases; one that has none of them is skipped. Through CTest:
+    TERMINAL_CASE=sigrtmax_at_key_wait ctest --preset default -L terminal
+
+What a case needs beyond POSIX is said here, and a case is skipped, with that reason, where
+this system lacks it (a module whose every case is skipped exits with SKIPPED, which CTest
+reports as skipped): Linux's /proc, where the cases read a process's parent, state or terminal
+group; LD_PRELOAD, for the shim; dash and bash, for the cases at a shell; util-linux's
+setsid -w, for the prefix that uses it.
 
 A case is a function of (proc, master, slave, before), the program's process, the terminal's
 two ends and its settings at the start, that raises Failure. How the terminal starts, as keys:
@@ -28,9 +37,11 @@ two ends and its settings at the start, that raises Failure. How the terminal st
 """
 
 import fcntl
+import fnmatch
 import os
 import resource
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -55,6 +66,15 @@ class Failure(Exception):
 
 class Inconclusive(Exception):
     """The test itself was too slow to make the moment it wanted; the case is run again."""
+
+
+class Unavailable(Exception):
+    """This system lacks what the case needs: the case is skipped, with the reason."""
+
+
+# A module's exit status when every case it holds was skipped (CTest's SKIP_RETURN_CODE).
+SKIPPED = 77
+CASE_VARIABLE = "TERMINAL_CASE"
 
 
 def on_screen(text):
@@ -229,18 +249,32 @@ def key_ends_the_program(proc, master, slave, before, clear=CLEAR_SCREEN):
     check_settings_back(slave, before)
 
 
-# Processes, as /proc says them.
+# Processes, as Linux's /proc says them.
+
+def need_proc():
+    if not os.path.exists("/proc/self/stat"):
+        raise Unavailable("needs Linux's /proc, to read a process's state")
+
+
+def process_stat(pid):
+    """The fields of /proc/PID/stat after the command's name: its state, parent, process
+    group, session, terminal and the terminal's foreground group first; None if it has gone."""
+    need_proc()
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+
 
 def processes():
     """Each process's parent and state, as /proc says them (S: asleep, T: stopped)."""
+    need_proc()
     found = {}
     for entry in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        found[int(entry)] = (int(fields[1]), fields[0])
+        fields = process_stat(entry)
+        if fields:
+            found[int(entry)] = (int(fields[1]), fields[0])
     return found
 
 
@@ -317,8 +351,31 @@ def run_case(command, shim, case, options, attempts_left=2):
     return failures
 
 
+def setsid_waits():
+    """Whether setsid is util-linux's, which -w makes wait for the program."""
+    try:
+        return subprocess.run(["setsid", "-w", "true"], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    except OSError:
+        return False
+
+
+def check_needs(options):
+    """Raises Unavailable where this system lacks what the options need."""
+    if "shim" in options and not sys.platform.startswith("linux"):
+        raise Unavailable("needs LD_PRELOAD as Linux's dynamic loader takes it, for the shim")
+    shell = options.get("shell")
+    if shell:
+        program = SHELLS["dash" if shell is True else shell][0]
+        if not shutil.which(program):
+            raise Unavailable(f"needs {program}")
+    if (options.get("prefix") or "").startswith("setsid -w") and not setsid_waits():
+        raise Unavailable("needs util-linux's setsid -w")
+
+
 def try_case(command, shim, case, options, attempts_left):
     """The case's failures, or None where it was inconclusive and may be run again."""
+    check_needs(options)
     options = dict(options)
     argv = list(command)
     extra = {}
@@ -379,13 +436,32 @@ def try_case(command, shim, case, options, attempts_left):
 
 
 def main(cases, not_under_an_emulator=None):
-    """Runs the cases on the program that the command line names; not_under_an_emulator: the
-    names of the cases that an emulator cannot run, each with the reason."""
+    """Runs the cases on the program that the command line names, or those that TERMINAL_CASE
+    names; not_under_an_emulator: the names of the cases that an emulator cannot run, each
+    with the reason."""
     program, shim = os.path.abspath(sys.argv[1]), sys.argv[2]
     command, _ = program_command([program] + sys.argv[3:])
-    if len(command) > 1:
-        for name, reason in (not_under_an_emulator or {}).items():
-            print(f"skip {name}: {reason}")
-        cases = [case for case in cases if case[0] not in (not_under_an_emulator or {})]
-    return report((name, run_case(command, shim, case, options))
-                  for name, case, options in cases)
+    wanted = os.environ.get(CASE_VARIABLE)
+    if wanted:
+        cases = [case for case in cases if fnmatch.fnmatchcase(case[0], wanted)]
+        if not cases:
+            print(f"skip: no case here is named {wanted}")
+            return SKIPPED
+    skipped = []
+
+    def results():
+        for name, case, options in cases:
+            reason = (not_under_an_emulator or {}).get(name) if len(command) > 1 else None
+            if reason is None:
+                try:
+                    failures = run_case(command, shim, case, options)
+                except Unavailable as unavailable:
+                    reason = str(unavailable)
+            if reason is None:
+                yield name, failures
+            else:
+                print(f"skip {name}: {reason}")
+                skipped.append(name)
+
+    status = report(results())
+    return SKIPPED if len(skipped) == len(cases) else status

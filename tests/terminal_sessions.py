@@ -15,7 +15,7 @@ import time
 import terminal_harness
 from program_texts import KEY_REQUEST, STANDARD_INPUT, error_line
 from terminal_harness import (CLOSING_SCREEN, SHELL_PROMPT, TIMEOUT, Failure, check_settings_back,
-                              ends_with_status, on_screen, processes, read_until,
+                              ends_with_status, on_screen, process_stat, processes, read_until,
                               shell_settings_at_prompt, to_key_wait_from_the_shell,
                               to_repeat_question_from_the_shell, until_prompt)
 
@@ -78,8 +78,7 @@ def terminal_of_no_session(proc, master, slave, before, other):
 
 def foreground_group(proc):
     """The terminal's foreground process group, as the shell's own entry in /proc says it."""
-    with open(f"/proc/{proc.pid}/stat") as stat:
-        return int(stat.read().rsplit(")", 1)[1].split()[5])
+    return int(process_stat(proc.pid)[5])
 
 
 def under_nohup(example, status, playing):
