@@ -8,40 +8,21 @@
 #include "terminal_texts.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/select.h>
 #include <unistd.h>
 
-bool input_is_terminal = false;
-volatile sig_atomic_t continues = 0;
+namespace {
 
-// The terminal's settings and the flag that records them change together, with every signal
-// held off meanwhile: a handler that came between the two would leave a stopped program's key
-// mode to the shell, or go back into it after the key.
-sigset_t hold_signals()
-{
-    sigset_t all, before;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &before);
-    return before;
-}
-
-void release_signals(const sigset_t &before)
-{
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-}
+bool standard_input_is_terminal = false;
 
 // At once if the call was interrupted, and once the descriptor is ready if it could not go on
 // yet. A descriptor may come with O_NONBLOCK set on a file description that it shares with
-// other programs, so the flag is left alone and "not yet" is waited out here. A stop and a
-// continue since the call (Ctrl-Z, then bg) make it again at once, and so does a signal during
-// the wait, which lets no signal in but there: from the background the call then brings
-// SIGTTIN, and the program stops as a blocking read would, rather than wait where no fg would
-// bring it back.
-bool may_retry(int descriptor, bool for_input, sig_atomic_t continues_before)
+// other programs, so the flag is left alone and "not yet" is waited out here. (The key wait
+// makes its own reads and writes, with the signals that it catches acted on between them.)
+bool may_retry(int descriptor, bool for_input)
 {
     int error = errno;
     if (error == EINTR)
@@ -51,24 +32,20 @@ bool may_retry(int descriptor, bool for_input, sig_atomic_t continues_before)
     fd_set ready;
     FD_ZERO(&ready);
     FD_SET(descriptor, &ready);
-    sigset_t before = hold_signals();
-    int got = -1;
-    if (continues == continues_before)
-        got = pselect(descriptor + 1, for_input ? &ready : nullptr, for_input ? nullptr : &ready,
-                      nullptr, nullptr, &before);
-    bool interrupted = got < 0 && (continues != continues_before || errno == EINTR);
-    release_signals(before);
+    int got = select(descriptor + 1, for_input ? &ready : nullptr, for_input ? nullptr : &ready,
+                     nullptr, nullptr);
+    bool interrupted = got < 0 && errno == EINTR;
     errno = error;
     return got > 0 || interrupted;
 }
 
+// Standard input and output, with a call that was interrupted or could not go on yet made again.
 // Only a failed call is retried: a count of 0 says nothing of errno, which may be stale.
 std::ptrdiff_t read_input(char *buffer, std::size_t size)
 {
     for (;;) {
-        sig_atomic_t continues_before = continues;
         ssize_t got = read(STDIN_FILENO, buffer, size);
-        if (got >= 0 || !may_retry(STDIN_FILENO, true, continues_before))
+        if (got >= 0 || !may_retry(STDIN_FILENO, true))
             return got;
     }
 }
@@ -76,14 +53,11 @@ std::ptrdiff_t read_input(char *buffer, std::size_t size)
 std::ptrdiff_t write_output(const char *bytes, std::size_t size)
 {
     for (;;) {
-        sig_atomic_t continues_before = continues;
         ssize_t written = write(STDOUT_FILENO, bytes, size);
-        if (written >= 0 || !may_retry(STDOUT_FILENO, false, continues_before))
+        if (written >= 0 || !may_retry(STDOUT_FILENO, false))
             return written;
     }
 }
-
-namespace {
 
 bool clears_screen = false;
 
@@ -111,12 +85,18 @@ void widen_output_pipe()
 
 } // namespace
 
+bool input_is_terminal()
+{
+    return standard_input_is_terminal;
+}
+
 // The console is cleared only where a person sits at it: with input scripted onto a screen, a
 // clear after the result would wipe it, and no key wait would let it be read.
 void start_platform()
 {
-    input_is_terminal = isatty(STDIN_FILENO) == 1;
-    clears_screen = input_is_terminal && isatty(STDOUT_FILENO) == 1 && understands_escapes();
+    standard_input_is_terminal = isatty(STDIN_FILENO) == 1;
+    clears_screen =
+        standard_input_is_terminal && isatty(STDOUT_FILENO) == 1 && understands_escapes();
     widen_output_pipe();
     start_console(read_input, write_output);
 }
