@@ -1,0 +1,105 @@
+#!/usr/bin/env node
+// Takes the pictures of the page that the README and the teachers' guide show, from the built
+// page in headless Chromium, served as a school's server would serve it, and played as a pupil
+// plays it. scripts/screenshots runs it after building the page, and records beside the pictures
+// what they were taken from (tests/screenshots_fresh.py).
+//
+// Usage: screenshots.js WEB_DIRECTORY OUT_DIRECTORY   (NODE_PATH: where npm put puppeteer-core)
+"use strict";
+
+const path = require("path");
+const h = require("./harness.js");
+
+const { TEXTS, Failure } = h;
+
+const LAPTOP = { width: 1280, height: 440, deviceScaleFactor: 1 };
+const PHONE = { width: 393, height: 851, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+
+async function sortWord(page, word) {
+    await page.focus("#line");
+    await h.press(page, [word, ["Enter"]]);
+    await h.writtenEndsWith(page, TEXTS.REPEAT_QUESTION);
+    await h.until(page, "the panel", () => !document.getElementById("sort").hidden);
+}
+
+async function forward(page, steps) {
+    for (let i = 0; i < steps; i++)
+        await page.click("#sort-forward");
+}
+
+// Each picture: its file's name, the window it is taken in, what is done first, and the part of
+// the page it shows (the whole window when none).
+const SHOTS = [
+    // The first screen, as the page opens.
+    ["avvio", LAPTOP, async () => {}],
+    // The README's picture: Zebra sorted, the panel in its first pass.
+    ["zebra", LAPTOP, async (page) => {
+        await sortWord(page, "Zebra");
+        await forward(page, 3);
+    }],
+    // The panel at the end of the sort: every pass, the counts and why it stopped.
+    ["pannello", LAPTOP, async (page) => {
+        await sortWord(page, "Zebra");
+        await page.click("#sort-last");
+    }, "#sort"],
+    // A word refused, then one accepted: the program's messages.
+    ["rifiuto", LAPTOP, async (page) => {
+        await page.focus("#line");
+        await h.press(page, ["perch\u00e9", ["Enter"]]);
+        await h.writtenEndsWith(page, TEXTS.PROMPT);
+    }, "#program"],
+    // On a phone.
+    ["telefono", PHONE, async (page) => {
+        await sortWord(page, "Zebra");
+        await forward(page, 3);
+    }],
+    // The worksheet: the panel as it prints.
+    ["scheda", { width: 794, height: 640, deviceScaleFactor: 1 }, async (page) => {
+        await sortWord(page, "banana");
+        await page.click("#sort-last");
+        await page.emulateMediaType("print");
+    }],
+];
+
+async function main() {
+    const [webDirectory, outDirectory] = process.argv.slice(2);
+    if (!outDirectory)
+        throw new Failure("usage: screenshots.js WEB_DIRECTORY OUT_DIRECTORY");
+    const server = await h.serve(webDirectory);
+    const { browser, close } = await h.launch("chromium");
+    const faults = [];
+    try {
+        for (const [name, viewport, prepare, part] of SHOTS) {
+            const page = await browser.newPage();
+            page.on("pageerror", (error) => faults.push(`${name}: ${error}`));
+            await page.evaluateOnNewDocument(h.preload);
+            await page.setViewport(viewport);
+            // No transitions half way; a light screen, where the page has one, for a document.
+            await page.emulateMediaFeatures([
+                { name: "prefers-reduced-motion", value: "reduce" },
+                { name: "prefers-color-scheme", value: "light" },
+            ]);
+            await h.start(page, server.url);
+            await prepare(page);
+            // The field's blinking caret would differ from one run to the next.
+            await page.evaluate(() => document.activeElement && document.activeElement.blur());
+            const file = path.join(outDirectory, `${name}.png`);
+            if (part)
+                await (await page.$(part)).screenshot({ path: file });
+            else
+                await page.screenshot({ path: file });
+            console.log(`  ${file}`);
+            await page.close();
+        }
+    } finally {
+        await close();
+        await server.close();
+    }
+    if (faults.length)
+        throw new Failure(`errors on the page: ${faults.join("; ")}`);
+}
+
+main().catch((error) => {
+    console.error(String(error.stack || error.message));
+    process.exit(1);
+});
