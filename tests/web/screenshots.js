@@ -27,8 +27,9 @@ async function forward(page, steps) {
         await page.click("#sort-forward");
 }
 
-// Each picture: its file's name, the window it is taken in, what is done first, and the part of
-// the page it shows (the whole window when none).
+// Each picture: its file's name, the window it is taken in, what is done first, the part of the
+// page it shows (the whole window when none), and what the page must have for it (a picture of
+// a part that the page lacks is not taken).
 const SHOTS = [
     // The first screen, as the page opens.
     ["avvio", LAPTOP, async () => {}],
@@ -53,6 +54,20 @@ const SHOTS = [
         await sortWord(page, "Zebra");
         await forward(page, 3);
     }],
+    // The guess mode, asking before a comparison's outcome, where the page has it.
+    ["indovina", LAPTOP, async (page) => {
+        await sortWord(page, "Zebra");
+        await page.click("#sort-guess");
+        // Up to the first question, then its answer, right, and the next question.
+        const asking = () => page.$eval("#sort-ask", (ask) => !ask.hidden);
+        for (let i = 0; i < 4 && !await asking(); i++)
+            await forward(page, 1);
+        await page.click("#sort-yes");
+        for (let i = 0; i < 4 && !await asking(); i++)
+            await forward(page, 1);
+        if (!await asking())
+            throw new Failure("the guess mode asks nothing");
+    }, "#sort", "#sort-guess"],
     // The worksheet: the panel as it prints.
     ["scheda", { width: 794, height: 640, deviceScaleFactor: 1 }, async (page) => {
         await sortWord(page, "banana");
@@ -69,7 +84,7 @@ async function main() {
     const { browser, close } = await h.launch("chromium");
     const faults = [];
     try {
-        for (const [name, viewport, prepare, part] of SHOTS) {
+        for (const [name, viewport, prepare, part, needs] of SHOTS) {
             const page = await browser.newPage();
             page.on("pageerror", (error) => faults.push(`${name}: ${error}`));
             await page.evaluateOnNewDocument(h.preload);
@@ -80,6 +95,11 @@ async function main() {
                 { name: "prefers-color-scheme", value: "light" },
             ]);
             await h.start(page, server.url);
+            if (needs && !await page.$(needs)) {
+                console.log(`  (no ${name}.png: the page has no ${needs})`);
+                await page.close();
+                continue;
+            }
             await prepare(page);
             // The field's blinking caret would differ from one run to the next.
             await page.evaluate(() => document.activeElement && document.activeElement.blur());
