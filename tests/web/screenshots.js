@@ -27,33 +27,33 @@ async function forward(page, steps) {
         await page.click("#sort-forward");
 }
 
+// Zebra sorted, and the panel a few steps into its first pass.
+async function zebraAtWork(page) {
+    await sortWord(page, "Zebra");
+    await forward(page, 3);
+}
+
 // Each picture: its file's name, the window it is taken in, what is done first, the part of the
 // page it shows (the whole window when none), and what the page must have for it (a picture of
 // a part that the page lacks is not taken).
 const SHOTS = [
     // The first screen, as the page opens.
     ["avvio", LAPTOP, async () => {}],
-    // The README's picture: Zebra sorted, the panel in its first pass.
-    ["zebra", LAPTOP, async (page) => {
-        await sortWord(page, "Zebra");
-        await forward(page, 3);
-    }],
+    // The README's picture.
+    ["zebra", LAPTOP, zebraAtWork],
     // The panel at the end of the sort: every pass, the counts and why it stopped.
     ["pannello", LAPTOP, async (page) => {
         await sortWord(page, "Zebra");
         await page.click("#sort-last");
     }, "#sort"],
-    // A word refused, then one accepted: the program's messages.
+    // A word refused: the program's message, and its question again.
     ["rifiuto", LAPTOP, async (page) => {
         await page.focus("#line");
         await h.press(page, ["perch\u00e9", ["Enter"]]);
         await h.writtenEndsWith(page, TEXTS.PROMPT);
     }, "#program"],
     // On a phone.
-    ["telefono", PHONE, async (page) => {
-        await sortWord(page, "Zebra");
-        await forward(page, 3);
-    }],
+    ["telefono", PHONE, zebraAtWork],
     // The guess mode, asking before a comparison's outcome, where the page has it.
     ["indovina", LAPTOP, async (page) => {
         await sortWord(page, "Zebra");
