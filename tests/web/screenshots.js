@@ -68,6 +68,16 @@ const SHOTS = [
         if (!await asking())
             throw new Failure("the guess mode asks nothing");
     }, "#sort", "#sort-guess"],
+    // The teacher's ready words, where the page has them.
+    ["parole-pronte", LAPTOP, async (page) => {
+        await page.click("#teacher summary");
+    }, "#teacher", "#ready"],
+    // The large mode for a projector, where the page has it.
+    ["schermo-grande", { width: 1280, height: 720, deviceScaleFactor: 1 }, async (page) => {
+        await page.click("#teacher summary");
+        await page.click("#large");
+        await zebraAtWork(page);
+    }, null, "#large"],
     // The worksheet: the panel as it prints.
     ["scheda", { width: 794, height: 640, deviceScaleFactor: 1 }, async (page) => {
         await sortWord(page, "banana");
