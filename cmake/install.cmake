@@ -79,25 +79,40 @@ install(CODE "
         FILES \"${PROJECT_BINARY_DIR}/pkgconfig/bubble-sort.pc\")
     " COMPONENT development)
 
-# The manual page carries the project's version, and the date of its source: SOURCE_DATE_EPOCH
-# when it is set (a reproducible build sets it from the last commit, a Debian build from
-# debian/changelog), else the day of the build. Packagers compress it as their system wants.
+# The manual page, in English and in Italian, carries the project's version, and the date of
+# its source: SOURCE_DATE_EPOCH when it is set (a reproducible build sets it from the last
+# commit, a Debian build from debian/changelog), else the day of the build. Packagers compress
+# it as their system wants.
 string(TIMESTAMP BUBBLE_SORT_DATE "%Y-%m-%d" UTC)
 configure_file(man/bubble-sort.1.in bubble-sort.1 @ONLY)
+configure_file(man/bubble-sort.it.1.in bubble-sort.it.1 @ONLY)
 if(WIN32)
-    # No Windows user reads troff: the manual goes there as plain text, rendered by groff.
+    # No Windows user reads troff: the manual goes there as plain text, rendered by groff: the
+    # English one in ASCII, the Italian one in UTF-8, for its accents.
     find_program(BUBBLE_SORT_GROFF groff REQUIRED)
-    add_custom_command(OUTPUT bubble-sort.txt
-        COMMAND ${CMAKE_COMMAND} -DGROFF=${BUBBLE_SORT_GROFF}
-                -DINPUT=${PROJECT_BINARY_DIR}/bubble-sort.1
-                -DOUTPUT=${PROJECT_BINARY_DIR}/bubble-sort.txt
-                -P ${PROJECT_SOURCE_DIR}/cmake/manual-text.cmake
-        DEPENDS ${PROJECT_BINARY_DIR}/bubble-sort.1 ${PROJECT_SOURCE_DIR}/cmake/manual-text.cmake
-        VERBATIM)
-    add_custom_target(bubble_sort_manual_text ALL DEPENDS bubble-sort.txt)
-    install(FILES ${PROJECT_BINARY_DIR}/bubble-sort.txt LICENSE README.md DESTINATION .
-        COMPONENT program)
+    foreach(page bubble-sort bubble-sort.it)
+        set(device ascii)
+        if(page STREQUAL "bubble-sort.it")
+            set(device utf8)
+        endif()
+        add_custom_command(OUTPUT ${page}.txt
+            COMMAND ${CMAKE_COMMAND} -DGROFF=${BUBBLE_SORT_GROFF} -DDEVICE=${device}
+                    -DINPUT=${PROJECT_BINARY_DIR}/${page}.1
+                    -DOUTPUT=${PROJECT_BINARY_DIR}/${page}.txt
+                    -P ${PROJECT_SOURCE_DIR}/cmake/manual-text.cmake
+            DEPENDS ${PROJECT_BINARY_DIR}/${page}.1 ${PROJECT_SOURCE_DIR}/cmake/manual-text.cmake
+            VERBATIM)
+    endforeach()
+    add_custom_target(bubble_sort_manual_text ALL DEPENDS bubble-sort.txt bubble-sort.it.txt)
+    install(FILES ${PROJECT_BINARY_DIR}/bubble-sort.txt ${PROJECT_BINARY_DIR}/bubble-sort.it.txt
+        LICENSE README.md DESTINATION . COMPONENT program)
 else()
     install(FILES ${PROJECT_BINARY_DIR}/bubble-sort.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT program)
+    # Where the locale is Italian, man finds this one first.
+    install(FILES ${PROJECT_BINARY_DIR}/bubble-sort.it.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/it/man1 RENAME bubble-sort.1 COMPONENT program)
+    if(NOT APPLE)
+        include(cmake/desktop.cmake)
+    endif()
 endif()

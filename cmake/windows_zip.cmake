@@ -1,6 +1,6 @@
-# The Windows zip, for a top-level build only: the program with the library, README and
-# licence. (Debian's packages come from debian/, the Linux tarballs from scripts/package, which
-# makes them all reproducibly.)
+# The Windows zip, for a top-level build only: the program with the library, its manual as text
+# in English and Italian, README and licence. (Debian's packages come from debian/, the Linux
+# tarballs from scripts/package, which makes them all reproducibly.)
 set(CPACK_PACKAGE_NAME bubble-sort)
 set(CPACK_PACKAGE_VENDOR "The Bubble Sort developers")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
