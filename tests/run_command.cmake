@@ -35,8 +35,14 @@ foreach(name ${install_dir_names})
 endforeach()
 
 # install_dir_options(VAR): the build's install directories as options for another configure.
+# Its prefix too where a directory is absolute, for install_into; else the prefix is left to
+# CMake, so that a library directory where the loader looks anyway (/usr/lib64) does not spare
+# the installed program its search path beside it.
 function(install_dir_options var)
-    set(options -DCMAKE_INSTALL_PREFIX=${INSTALL_PREFIX})
+    set(options "")
+    if(install_dirs_absolute)
+        set(options -DCMAKE_INSTALL_PREFIX=${INSTALL_PREFIX})
+    endif()
     foreach(name ${install_dir_names})
         list(APPEND options -DCMAKE_INSTALL_${name}=${INSTALL_${name}})
     endforeach()
