@@ -1,5 +1,8 @@
 """What every runner shares: its report, one line per case and then the count that CTest's log
-and CI read; its arguments; and the fault in an exit status."""
+and CI read; its arguments; the fault in an exit status; and the environment of a program started
+with a standard stream closed."""
+
+import os
 
 
 def report(results):
@@ -34,3 +37,18 @@ def program_command(args):
     windows = "--windows" in args
     args = [a for a in args if a != "--windows"]
     return args[1:] + [args[0]], windows
+
+
+def without_faketime():
+    """The environment for a program started with a standard stream closed. libfaketime (which
+    reprotest's time variation preloads into everything the build starts) opens its shared memory
+    in each program at the lowest free descriptor: the closed one, which the program would then
+    find open. The program reads no clock, so it loses nothing by going without it."""
+    environment = dict(os.environ)
+    preload = environment.get("LD_PRELOAD", "").replace(":", " ").split()
+    kept = [library for library in preload if "faketime" not in os.path.basename(library)]
+    if kept:
+        environment["LD_PRELOAD"] = " ".join(kept)
+    else:
+        environment.pop("LD_PRELOAD", None)
+    return environment

@@ -1,9 +1,11 @@
 # Builds the project apart, as another builder would, installs it in parts and builds separate
 # projects against what was installed.
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -DKIND=shared|absolute -DVERSION=... [-DCONSUMER_COMPILER=...]
-#       -P install_test.cmake
+#       -DINSTALL_PREFIX=... -DINSTALL_BINDIR=... -DINSTALL_LIBDIR=... -DINSTALL_INCLUDEDIR=...
+#       -DINSTALL_MANDIR=... -P install_test.cmake
 #   shared    a shared sort: the program and the library, then the library and the
-#             development part, each installed alone into a prefix of its own;
+#             development part, each installed alone into a prefix of its own, in the install
+#             directories of the build that runs the test;
 #   absolute  absolute install directories, recorded in the install manifest, with a
 #             pkg-config file that a compiler can use.
 cmake_policy(SET CMP0057 NEW) # if(IN_LIST)
@@ -17,14 +19,19 @@ function(configure_and_build)
     run(${CMAKE_COMMAND} --build ${build} -j 2)
 endfunction()
 
-# install_parts(PREFIX COMPONENT...): installs those components alone; the files it put there,
-# relative to PREFIX, are left in ${installed}.
-function(install_parts prefix)
+# install_parts(TREE COMPONENT...): installs those components alone into TREE (install_into);
+# the files it put there, with their full paths, are left in ${installed}, and where each install
+# directory went in ${BINDIR}, ${LIBDIR}, ${INCLUDEDIR} and ${MANDIR}.
+function(install_parts tree)
     foreach(component ${ARGN})
-        run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix} --component ${component})
+        install_into(${build} ${tree} --component ${component})
     endforeach()
-    file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
+    file(GLOB_RECURSE files LIST_DIRECTORIES false ${tree}/*)
     set(installed "${files}" PARENT_SCOPE)
+    foreach(name ${install_dir_names})
+        installed_dir(dir ${name} ${tree})
+        set(${name} ${dir} PARENT_SCOPE)
+    endforeach()
 endfunction()
 
 function(expect_installed)
@@ -43,9 +50,18 @@ function(expect_not_installed)
     endforeach()
 endfunction()
 
+# pkg_config_consumer(PC_DIR [SYSROOT]): builds and runs a program with the flags that pkg-config
+# gives from PC_DIR; with SYSROOT, the directories that the file names lie under SYSROOT, as
+# after an install by DESTDIR.
 function(pkg_config_consumer pc_dir)
     find_program(PKG_CONFIG pkg-config REQUIRED)
     set(ENV{PKG_CONFIG_PATH} ${pc_dir})
+    if(ARGC GREATER 1)
+        set(ENV{PKG_CONFIG_SYSROOT_DIR} ${ARGV1})
+        # Under the sysroot, /usr/include is no longer the compiler's own: keep it.
+        set(ENV{PKG_CONFIG_ALLOW_SYSTEM_CFLAGS} 1)
+        set(ENV{PKG_CONFIG_ALLOW_SYSTEM_LIBS} 1)
+    endif()
     run(${PKG_CONFIG} --cflags --libs bubble-sort)
     string(STRIP "${output}" flags)
     separate_arguments(flags UNIX_COMMAND "${flags}")
@@ -61,33 +77,58 @@ function(pkg_config_consumer pc_dir)
 endfunction()
 
 if(KIND STREQUAL "shared")
-    configure_and_build(-DBUILD_SHARED_LIBS=ON)
-    set(so lib/libbubble_sort.so)
+    install_dir_options(layout)
+    configure_and_build(-DBUILD_SHARED_LIBS=ON ${layout})
 
     install_parts(${WORK_DIR}/program program library)
-    expect_installed(bin/bubble-sort ${so}.1 ${so}.${VERSION})
-    expect_not_installed(${so} include/bubble_sort.h)
-    execute_process(COMMAND sh -c "printf 'Zebra\\nn\\n' | '${WORK_DIR}/program/bin/bubble-sort'"
+    set(so ${LIBDIR}/libbubble_sort.so)
+    expect_installed(${BINDIR}/bubble-sort ${so}.1 ${so}.${VERSION} ${MANDIR}/man1/bubble-sort.1)
+    expect_not_installed(${so} ${INCLUDEDIR}/bubble_sort.h)
+    # Relative directories: the program finds its library beside it, wherever the prefix is.
+    # Absolute ones: it looks where they name, which is not where DESTDIR put it.
+    set(library_path "")
+    if(install_dirs_absolute)
+        set(library_path LD_LIBRARY_PATH=${LIBDIR})
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${library_path}
+            sh -c "printf 'Zebra\\nn\\n' | '${BINDIR}/bubble-sort'"
         RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT status EQUAL 0 OR NOT output MATCHES "riordinato = : aberz")
         message(FATAL_ERROR "the installed program did not run on its library:\n${output}")
     endif()
 
     install_parts(${WORK_DIR}/development library development)
-    expect_installed(${so} ${so}.1 include/bubble_sort.h lib/pkgconfig/bubble-sort.pc
-        lib/cmake/BubbleSort/BubbleSortConfig.cmake)
-    expect_not_installed(bin/bubble-sort)
-    # A project that keeps to C++98: the sort's header must not ask for more.
-    find_package_consumer(${WORK_DIR}/development -DCONSUMER_CXX98=ON)
-    pkg_config_consumer(${WORK_DIR}/development/lib/pkgconfig)
+    set(so ${LIBDIR}/libbubble_sort.so)
+    expect_installed(${so} ${so}.1 ${INCLUDEDIR}/bubble_sort.h ${LIBDIR}/pkgconfig/bubble-sort.pc
+        ${LIBDIR}/cmake/BubbleSort/BubbleSortConfig.cmake)
+    expect_not_installed(${BINDIR}/bubble-sort)
+    if(install_dirs_absolute)
+        # The CMake package names the absolute directories, where DESTDIR's tree is not: a
+        # consumer cannot be built against it here, but pkg-config's can, through its sysroot.
+        expect_package_names(${WORK_DIR}/development)
+        pkg_config_consumer(${LIBDIR}/pkgconfig ${WORK_DIR}/development)
+    else()
+        # A project that keeps to C++98: the sort's header must not ask for more.
+        find_package_consumer(${WORK_DIR}/development -DCONSUMER_CXX98=ON)
+        pkg_config_consumer(${LIBDIR}/pkgconfig)
+    endif()
 elseif(KIND STREQUAL "absolute")
-    # Outside the source tree, which may hold the build tree: an installed header under the
-    # sources is refused.
-    string(MD5 tree "${WORK_DIR}")
-    set(abs /tmp/bubble-sort-absolute-${tree})
-    file(REMOVE_RECURSE ${abs})
-    configure_and_build(-DCMAKE_INSTALL_LIBDIR=${abs}/lib64
+    # Absolute directories of the test's own, in its own tree in the build: an install never
+    # writes outside it. They lie under the configured prefix, so that CMake takes the header's
+    # directory even where the build tree lies in the sources (which it refuses otherwise); the
+    # install itself goes to another prefix, which they ignore. The build's own directories for
+    # the program and the manual page are kept, moved into the tree where they are absolute.
+    set(abs ${WORK_DIR}/absolute)
+    set(layout -DCMAKE_INSTALL_PREFIX=${abs} -DCMAKE_INSTALL_LIBDIR=${abs}/lib64
         -DCMAKE_INSTALL_INCLUDEDIR=${abs}/include)
+    foreach(name BINDIR MANDIR)
+        set(dir ${INSTALL_${name}})
+        if(IS_ABSOLUTE "${dir}")
+            set(dir ${abs}${dir})
+        endif()
+        list(APPEND layout -DCMAKE_INSTALL_${name}=${dir})
+    endforeach()
+    configure_and_build(${layout})
     run(${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/prefix)
     file(STRINGS ${build}/install_manifest.txt manifest)
     foreach(file ${abs}/lib64/pkgconfig/bubble-sort.pc ${abs}/lib64/libbubble_sort.a
@@ -108,7 +149,6 @@ elseif(KIND STREQUAL "absolute")
     if(left)
         message(FATAL_ERROR "the install manifest missed: ${left}")
     endif()
-    file(REMOVE_RECURSE ${abs})
 else()
     message(FATAL_ERROR "KIND must be shared or absolute")
 endif()

@@ -11,7 +11,7 @@ import sys
 import threading
 import time
 
-from case_report import program_command, report, status_fault
+from case_report import program_command, report, status_fault, without_faketime
 from program_texts import STANDARD_OUTPUT, error_line
 
 SESSION = b"Zebra\ns\n" * 1000 + b"Zebra\nn\n"
@@ -25,7 +25,8 @@ def to_full_device(command):
 
 def to_closed_output(command):
     return subprocess.run(command, input=SESSION, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE, timeout=30, preexec_fn=lambda: os.close(1))
+                          stderr=subprocess.PIPE, timeout=30, env=without_faketime(),
+                          preexec_fn=lambda: os.close(1))
 
 
 CASES = [

@@ -1,19 +1,29 @@
-# Installs the build into a fresh prefix, builds a separate project against it with
+# Installs the build into a fresh tree, builds a separate project against it with
 # find_package, runs that project and checks what it printed.
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... [-DCONSUMER_COMPILER=... ]
-#       [-DCONSUMER_FLAGS=...] -P package_test.cmake
-# The consumer is built with the same compiler and flags (a sanitizer build's, say).
+#       [-DCONSUMER_FLAGS=...] -DINSTALL_PREFIX=... -DINSTALL_BINDIR=... -DINSTALL_LIBDIR=...
+#       -DINSTALL_INCLUDEDIR=... -DINSTALL_MANDIR=... -P package_test.cmake
+# The consumer is built with the same compiler and flags (a sanitizer build's, say). The files
+# are looked for in the build's own install directories.
 file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
+set(tree ${WORK_DIR}/prefix)
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(file bin/bubble-sort include/bubble_sort.h share/man/man1/bubble-sort.1)
-    if(NOT EXISTS ${prefix}/${file})
+install_into(${BUILD_DIR} ${tree})
+installed_dir(bindir BINDIR ${tree})
+installed_dir(includedir INCLUDEDIR ${tree})
+installed_dir(mandir MANDIR ${tree})
+foreach(file ${bindir}/bubble-sort ${includedir}/bubble_sort.h ${mandir}/man1/bubble-sort.1)
+    if(NOT EXISTS ${file})
         message(FATAL_ERROR "not installed: ${file}")
     endif()
 endforeach()
 
-find_package_consumer(${prefix}
-    "-DCMAKE_CXX_FLAGS=${CONSUMER_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_FLAGS}")
+if(install_dirs_absolute)
+    # Installed by DESTDIR, the package names the directories that it is not in (install_into).
+    expect_package_names(${tree})
+else()
+    find_package_consumer(${tree}
+        "-DCMAKE_CXX_FLAGS=${CONSUMER_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_FLAGS}")
+endif()

@@ -2,21 +2,26 @@
 # subproject keeps out of the parent's way: its tests and packaging stay out, its internal
 # headers are not visible, and the parent's install holds nothing of it unless the parent asks
 # with BUBBLE_SORT_INSTALL, when it holds a working CMake package.
-# cmake -DSOURCE_DIR=... -DWORK_DIR=... [-DCONSUMER_COMPILER=...] -P subproject_test.cmake
+# cmake -DSOURCE_DIR=... -DWORK_DIR=... [-DCONSUMER_COMPILER=...] -DINSTALL_PREFIX=...
+#       -DINSTALL_BINDIR=... -DINSTALL_LIBDIR=... -DINSTALL_INCLUDEDIR=... -DINSTALL_MANDIR=...
+#       -P subproject_test.cmake
+# The parent lays out its install as the build that runs the test does.
 cmake_policy(SET CMP0057 NEW) # if(IN_LIST)
 file(REMOVE_RECURSE ${WORK_DIR})
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 # parent(NAME [cmake options]): configures and builds the parent in WORK_DIR/NAME, installs it
-# into WORK_DIR/NAME-prefix and leaves the installed files, relative to it, in ${installed}.
+# into WORK_DIR/NAME-prefix (install_into) and leaves the installed files, with their full
+# paths, in ${installed}.
+install_dir_options(layout)
 function(parent name)
     set(build ${WORK_DIR}/${name})
-    run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/parent -B ${build} ${ARGN}
+    run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/parent -B ${build} ${ARGN} ${layout}
         -DBUBBLE_SORT_SOURCE_DIR=${SOURCE_DIR} -DCMAKE_CXX_COMPILER=${CONSUMER_COMPILER})
     run(${CMAKE_COMMAND} --build ${build})
-    run(${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/${name}-prefix)
-    file(GLOB_RECURSE files RELATIVE ${WORK_DIR}/${name}-prefix ${WORK_DIR}/${name}-prefix/*)
+    install_into(${build} ${WORK_DIR}/${name}-prefix)
+    file(GLOB_RECURSE files ${WORK_DIR}/${name}-prefix/*)
     list(SORT files)
     set(installed "${files}" PARENT_SCOPE)
 endfunction()
@@ -30,7 +35,8 @@ endif()
 if(EXISTS ${build}/CPackConfig.cmake)
     message(FATAL_ERROR "the subproject set up CPack for the parent")
 endif()
-if(NOT installed STREQUAL "bin/app")
+installed_dir(bindir BINDIR ${WORK_DIR}/quiet-prefix)
+if(NOT installed STREQUAL "${bindir}/app")
     message(FATAL_ERROR "the parent's install took more than its own program: ${installed}")
 endif()
 
@@ -45,9 +51,19 @@ if(NOT output MATCHES "console\\.h")
 endif()
 
 parent(installing -DBUBBLE_SORT_INSTALL=ON)
-foreach(file bin/bubble-sort include/bubble_sort.h)
+set(tree ${WORK_DIR}/installing-prefix)
+installed_dir(bindir BINDIR ${tree})
+installed_dir(includedir INCLUDEDIR ${tree})
+installed_dir(libdir LIBDIR ${tree})
+installed_dir(mandir MANDIR ${tree})
+foreach(file ${bindir}/bubble-sort ${includedir}/bubble_sort.h ${mandir}/man1/bubble-sort.1
+        ${libdir}/pkgconfig/bubble-sort.pc ${libdir}/cmake/BubbleSort/BubbleSortConfig.cmake)
     if(NOT file IN_LIST installed)
         message(FATAL_ERROR "the parent asked for the install but got no ${file}: ${installed}")
     endif()
 endforeach()
-find_package_consumer(${WORK_DIR}/installing-prefix)
+if(install_dirs_absolute)
+    expect_package_names(${tree})
+else()
+    find_package_consumer(${tree})
+endif()

@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-from case_report import program_command, report, status_fault
+from case_report import program_command, report, status_fault, without_faketime
 from program_texts import (CLOSING, INVALID_CHARACTERS, PROMPT, REPEAT_QUESTION, RESULT,
                            STANDARD_INPUT, SUBTITLE, TITLE, TOO_LONG, error_line)
 
@@ -198,7 +198,7 @@ def run_program(argv, stdin):
     if stdin is None:
         # With no descriptor 0 at all.
         return subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
-                              preexec_fn=lambda: os.close(0))
+                              env=without_faketime(), preexec_fn=lambda: os.close(0))
     if stdin is DIRECTORY:
         directory = os.open(os.path.dirname(os.path.abspath(__file__)), os.O_RDONLY)
         try:
