@@ -36,7 +36,7 @@ endif()
 # browser's cached copy of an older one never meets the new program.
 set(BUBBLE_SORT_WEB_VERSION ${PROJECT_VERSION})
 configure_file(web/index.html ${bubble_sort_web_dir}/index.html @ONLY)
-foreach(file page.css icon.svg console.js sort_panel.js page.js)
+foreach(file page.css sort_panel.css icon.svg console.js sort_panel.js sort_player.js page.js)
     configure_file(web/${file} ${bubble_sort_web_dir}/${file} COPYONLY)
     list(APPEND bubble_sort_page_files ${bubble_sort_web_dir}/${file})
 endforeach()
