@@ -308,7 +308,7 @@ function start(focus) {
         },
         end() {
             if (!over)
-                showPanel(SortPanel.walkthrough(word, steps));
+                showSort(word, steps);
         },
     };
     createBubbleSort({
@@ -335,6 +335,7 @@ function fitField(field) {
 
 window.addEventListener("load", () => {
     const missing = typeof PageConsole !== "object" ? "console.js"
+        : typeof SortSource !== "object" ? "sort_source.js"
         : typeof SortPanel !== "object" ? "sort_panel.js"
         : typeof startPanel !== "function" ? "sort_player.js" : null;
     if (missing) {
