@@ -6,7 +6,7 @@
 // A screen reader hears the panel through one polite live region: the frame's sentence at each
 // step taken by hand, and while playing only a short one, and only as often as a reader keeps
 // up with (SAID_PER_SECOND); the rows and the code say the word, the marks and the lines run
-// as text, at any frame. In the guess, each comparison waits for the pupil's "scambio?", sì or
+// as text, at any frame. In the guess, each comparison waits for the pupil's "scambio?", yes or
 // no, by button or by the keys S and N, says whether it was right and why, and the end counts
 // the right answers.
 // Texts are ASCII, their accents escaped, as everywhere in the page.
