@@ -84,7 +84,7 @@ function rowOf(row) {
     const letters = document.createElement("span");
     letters.setAttribute("aria-hidden", "true");
     letters.append(...row.letters.map(letterOf));
-    item.append(label, " ", letters, unseen(row.said));
+    item.append(label, letters, unseen(`: ${row.said}`));
     return item;
 }
 
