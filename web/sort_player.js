@@ -12,7 +12,7 @@
 // Texts are ASCII, their accents escaped, as everywhere in the page.
 "use strict";
 
-const panel = { walk: null, at: 0, timer: null, answers: new Map(), resume: false };
+const panel = { walk: null, at: 0, timer: null, drawing: null, answers: new Map(), resume: false };
 // About what a screen reader speaks in a second at its usual rate, with room to spare; and the
 // most that may be said at once after a quiet while.
 const SAID_PER_SECOND = 12;
@@ -53,6 +53,7 @@ function stopPlaying() {
 
 function hidePanel() {
     stopPlaying();
+    clearTimeout(panel.drawing);
     clearTimeout(speech.waiting);
     panel.walk = null;
     byId("sort").hidden = true;
@@ -196,18 +197,22 @@ function answer(exchange) {
         play();
 }
 
-// A new word's sort replaces the last one, shown from its first step. A step that the panel
-// refuses is said on the console, and the panel stays away rather than show a wrong sort.
+// A new word's sort replaces the last one, shown from its first step, once the program waits:
+// of many words typed at once, only the last is drawn. A step that the panel refuses is said on
+// the console, and the panel stays away rather than show a wrong sort.
 function showSort(word, steps) {
-    let walk;
-    try {
-        walk = SortPanel.walkthrough(word, steps, SortSource);
-    } catch (error) {
-        hidePanel();
-        console.error(`Il pannello non pu\u00f2 mostrare l'ordinamento: ${error.message}`);
-        return;
-    }
-    showPanel(walk);
+    clearTimeout(panel.drawing);
+    panel.drawing = setTimeout(() => {
+        let walk;
+        try {
+            walk = SortPanel.walkthrough(word, steps, SortSource);
+        } catch (error) {
+            hidePanel();
+            console.error(`Il pannello non pu\u00f2 mostrare l'ordinamento: ${error.message}`);
+            return;
+        }
+        showPanel(walk);
+    });
 }
 
 function showPanel(walk) {

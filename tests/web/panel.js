@@ -16,30 +16,45 @@ const ROOT = path.join(__dirname, "..", "..");
 const q = (letters) => `\u00ab${letters}\u00bb`;
 
 // The panel as it reads now: its summary, the step and its sentence, the rows as text with the
-// marks ([x] compared, *x* exchanged, _x_ in place), and which buttons can be pressed.
-const panel = (page) => page.evaluate(() => {
-    const section = document.getElementById("sort");
-    const rows = [...document.querySelectorAll("#sort-rows li")].map((row) =>
-        row.querySelector(".sort-label").textContent + ": " +
-        [...row.querySelectorAll(".sort-letter")].map((letter) => {
-            let text = letter.classList.contains("sort-exchanged") ? `*${letter.textContent}*`
-                                                                   : letter.textContent;
-            if (letter.classList.contains("sort-pair") && !letter.classList.contains("sort-exchanged"))
-                text = `[${text}]`;
-            return letter.classList.contains("sort-placed") ? `_${text}_` : text;
-        }).join(" "));
-    const enabled = [...document.querySelectorAll("#sort-controls button")]
-        .filter((button) => !button.disabled).map((button) => button.textContent);
-    const lines = [...document.querySelectorAll("#sort-code li")]
-        .map((line, at) => (line.classList.contains("sort-line-now") ? at : -1))
-        .filter((at) => at >= 0);
-    return { hidden: section.hidden, summary: document.getElementById("sort-summary").textContent,
-             count: document.getElementById("sort-count").textContent,
-             sentence: document.getElementById("sort-sentence").textContent,
-             counts: document.getElementById("sort-counts").textContent,
-             asking: !document.getElementById("sort-ask").hidden,
-             verdict: document.getElementById("sort-verdict").textContent, rows, enabled, lines };
-});
+// marks ([x] compared, *x* exchanged, _x_ in place), which buttons can be pressed and which
+// lines of code are marked. With every, each frame from this one to the last, stepped by the
+// Avanti button within the page, where a round trip to the browser for each frame would take
+// Firefox minutes for a few words.
+const panel = (page, every = false) => page.evaluate((all) => {
+    const read = () => {
+        const section = document.getElementById("sort");
+        const rows = [...document.querySelectorAll("#sort-rows li")].map((row) =>
+            row.querySelector(".sort-label").textContent + ": " +
+            [...row.querySelectorAll(".sort-letter")].map((letter) => {
+                let text = letter.classList.contains("sort-exchanged") ? `*${letter.textContent}*`
+                                                                       : letter.textContent;
+                if (letter.classList.contains("sort-pair") && !letter.classList.contains("sort-exchanged"))
+                    text = `[${text}]`;
+                return letter.classList.contains("sort-placed") ? `_${text}_` : text;
+            }).join(" "));
+        const enabled = [...document.querySelectorAll("#sort-controls button")]
+            .filter((button) => !button.disabled).map((button) => button.textContent);
+        const lines = [...document.querySelectorAll("#sort-code li")]
+            .map((line, at) => (line.classList.contains("sort-line-now") ? at : -1))
+            .filter((at) => at >= 0);
+        // A part that the page lacks reads as null, so that a case fails on what it checks.
+        const text = (id) => (document.getElementById(id) ? document.getElementById(id).textContent : null);
+        return { hidden: section.hidden, summary: text("sort-summary"), count: text("sort-count"),
+                 sentence: text("sort-sentence"), counts: text("sort-counts"),
+                 asking: document.getElementById("sort-ask") ? !document.getElementById("sort-ask").hidden
+                                                             : null,
+                 verdict: text("sort-verdict"), rows, enabled, lines };
+    };
+    if (!all)
+        return read();
+    const frames = [read()];
+    const forward = document.getElementById("sort-forward");
+    while (!forward.disabled) {
+        forward.click();
+        frames.push(read());
+    }
+    return frames;
+}, every);
 
 // The word typed in the field, which a press of the panel's buttons may have left.
 async function sortWord(page, word) {
@@ -418,7 +433,7 @@ async function codeAndMarks(page, url, context) {
                    ["}", true]);
         }
         const model = modelOf(context, word);
-        const frames = await everyFrame(page);
+        const frames = await panel(page, true);
         expect(`${word}: the frames`, frames.length, model.frames.length);
         frames.forEach((shown, at) => {
             const wanted = model.frames[at];
