@@ -2,8 +2,8 @@
 // word, stepping by mouse and by keyboard alone, playing, a second word, the single file from
 // file://, a phone, 320 px and a laptop, reduced motion, forced colours and what a screen
 // reader is given; the sort's own code and the lines that each frame marks, the guess by keys
-// and by clicks, and how much the live region says a second at each pace. The harness's host
-// sends the strict policy, so every case is under it.
+// and by clicks, how much the live region says a second at each pace, and a step of an
+// unknown kind refused. The harness's host sends the strict policy, so every case is under it.
 "use strict";
 
 const fs = require("fs");
@@ -568,6 +568,21 @@ async function livePace(page, url, context) {
     console.log(`  (${context.browser}: characters a second said while playing: ${said.join(", ")})`);
 }
 
+// A step of a kind that the panel does not know, as the bridge hands on one that it refuses:
+// said on the console, and the panel taken away rather than showing a wrong sort.
+async function refusesUnknownKind(page, url, context) {
+    const said = [];
+    page.on("console", (message) => said.push(message.text()));
+    context.allow(/Il pannello non pu\u00f2 mostrare l'ordinamento/);
+    await h.start(page, url);
+    await sortWord(page, "ba");
+    await page.evaluate(() => showSort("ba", [{ kind: "unknown (2)" }]));
+    await h.until(page, "the panel taken away", () => document.getElementById("sort").hidden);
+    expect("the console", said.filter((text) => text.startsWith("Il pannello")),
+           ["Il pannello non pu\u00f2 mostrare l'ordinamento: step 1 is of a kind that the sort " +
+            "does not name: \"unknown (2)\""]);
+}
+
 module.exports = [
     ["panel_zebra", zebra],
     ["panel_one_letter_early_stop_second_word", shortAndEarly],
@@ -580,4 +595,5 @@ module.exports = [
     ["panel_guess_by_keys", guessByKeys],
     ["panel_guess_by_clicks", guessByClicks],
     ["panel_live_pace", livePace],
+    ["panel_refuses_unknown_kind", refusesUnknownKind],
 ];
