@@ -13,6 +13,25 @@ target_link_options(bubble-sort PRIVATE -sASYNCIFY -sMODULARIZE=1
 # src/sort_watch_web.cpp, which tells the page the word's steps and then calls the real sort.
 target_link_options(bubble-sort PRIVATE LINKER:--wrap=_Z11bubble_sortPcm)
 
+# The sort as the panel shows it, made from the files that define it, so that neither can drift:
+# the kinds of step that the header names, for the bridge (a C++ header) and for the panel, and
+# the lines of bubble_sort_watched as src/bubble_sort.cpp has them, for the panel to show.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(bubble_sort_page_tool ${PROJECT_SOURCE_DIR}/cmake/web_page.py)
+set(bubble_sort_made_dir ${PROJECT_BINARY_DIR}/made)
+add_custom_command(OUTPUT ${bubble_sort_web_dir}/sort_source.js
+                          ${bubble_sort_made_dir}/sort_step_kinds.h
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${bubble_sort_web_dir} ${bubble_sort_made_dir}
+    COMMAND Python3::Interpreter ${bubble_sort_page_tool} sort
+            ${PROJECT_SOURCE_DIR}/include/bubble_sort.h ${PROJECT_SOURCE_DIR}/src/bubble_sort.cpp
+            ${bubble_sort_web_dir}/sort_source.js ${bubble_sort_made_dir}/sort_step_kinds.h
+    DEPENDS ${PROJECT_SOURCE_DIR}/include/bubble_sort.h ${PROJECT_SOURCE_DIR}/src/bubble_sort.cpp
+            ${bubble_sort_page_tool} VERBATIM)
+add_custom_target(bubble-sort-made
+    DEPENDS ${bubble_sort_web_dir}/sort_source.js ${bubble_sort_made_dir}/sort_step_kinds.h)
+add_dependencies(bubble-sort bubble-sort-made)
+target_include_directories(bubble-sort PRIVATE ${bubble_sort_made_dir})
+
 # The page needs no package: npm brings only what its tests drive and measure it with, at the
 # versions that web/package-lock.json pins.
 if(BUBBLE_SORT_BUILD_TESTS)
@@ -30,21 +49,35 @@ if(BUBBLE_SORT_BUILD_TESTS)
             message(FATAL_ERROR "npm ci failed in ${bubble_sort_npm_dir}")
         endif()
     endif()
+    # The panel's tests under node take their steps from the library itself, recorded by this
+    # program (run by node) when the page is built.
+    find_program(BUBBLE_SORT_NODE node REQUIRED)
+    add_executable(bubble_sort_record_steps tests/web/record_steps.cpp)
+    add_dependencies(bubble_sort_record_steps bubble-sort-made)
+    target_include_directories(bubble_sort_record_steps PRIVATE ${bubble_sort_made_dir})
+    target_link_libraries(bubble_sort_record_steps PRIVATE bubble_sort)
+    target_link_options(bubble_sort_record_steps PRIVATE -sENVIRONMENT=node -sNODERAWFS=1
+        -sSINGLE_FILE=1)
+    bubble_sort_language_and_warnings(bubble_sort_record_steps)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/sort_steps.json
+        COMMAND ${BUBBLE_SORT_NODE} $<TARGET_FILE:bubble_sort_record_steps>
+                ${PROJECT_BINARY_DIR}/sort_steps.json
+        DEPENDS bubble_sort_record_steps VERBATIM)
+    add_custom_target(bubble-sort-recorded-steps ALL DEPENDS ${PROJECT_BINARY_DIR}/sort_steps.json)
 endif()
 
 # Every file that changes with a release is asked for with the version in its query, so that a
 # browser's cached copy of an older one never meets the new program.
 set(BUBBLE_SORT_WEB_VERSION ${PROJECT_VERSION})
 configure_file(web/index.html ${bubble_sort_web_dir}/index.html @ONLY)
-foreach(file page.css icon.svg console.js sort_panel.js page.js)
+foreach(file page.css sort_panel.css icon.svg console.js sort_panel.js sort_player.js page.js)
     configure_file(web/${file} ${bubble_sort_web_dir}/${file} COPYONLY)
     list(APPEND bubble_sort_page_files ${bubble_sort_web_dir}/${file})
 endforeach()
+list(APPEND bubble_sort_page_files ${bubble_sort_web_dir}/sort_source.js)
 
 # The program's glue with its module inside, as base64 for the page to compile: a script, so it
 # loads from file:// too, where a browser fetches nothing.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(bubble_sort_page_tool ${PROJECT_SOURCE_DIR}/cmake/web_page.py)
 add_custom_command(OUTPUT ${bubble_sort_web_dir}/bubble-sort.js
     COMMAND Python3::Interpreter ${bubble_sort_page_tool} program
             ${bubble_sort_wasm_dir}/bubble-sort.js ${bubble_sort_wasm_dir}/bubble-sort.wasm

@@ -9,9 +9,15 @@ web_page.py notices LICENSE EMSCRIPTEN OUT
 web_page.py single DIRECTORY OUT    DIRECTORY/index.html as one file, with every script, style
                                     sheet and icon that it names written into it, and its
                                     notices at its end
+web_page.py sort HEADER SOURCE JS H the sort as the panel shows it: the kinds of step that HEADER
+                                    (include/bubble_sort.h) names and the lines of
+                                    bubble_sort_watched in SOURCE (src/bubble_sort.cpp), as a
+                                    script for the page (JS), and the kinds' names for the
+                                    page's bridge as a C++ header (H)
 """
 import os
 import base64
+import json
 import re
 import sys
 
@@ -92,5 +98,59 @@ def single(directory, out):
         file.write(page)
 
 
+def step_kinds(header):
+    """The kinds of step, by their value: BUBBLE_SORT_PASS_END is "pass-end"."""
+    with open(header, encoding="utf-8") as file:
+        found = re.search(r"enum bubble_sort_step_kind \{(.*?)\};", file.read(), re.S)
+    if not found:
+        sys.exit(f"{header}: no enum bubble_sort_step_kind")
+    kinds = []
+    for line in found.group(1).split("\n"):
+        line = line.split("//", 1)[0].strip().rstrip(",").strip()
+        if not line:
+            continue
+        # The names are taken by their place, so each must have the next value.
+        if not re.fullmatch(r"BUBBLE_SORT_[A-Z_]+", line):
+            sys.exit(f"{header}: a kind of step that this build cannot name: {line}")
+        kinds.append(line[len("BUBBLE_SORT_"):].lower().replace("_", "-"))
+    return kinds
+
+
+def watched_lines(source):
+    """The lines of bubble_sort_watched's definition, [number, text], without its comments."""
+    with open(source, encoding="utf-8") as file:
+        lines = file.read().split("\n")
+    starts = [at for at, line in enumerate(lines) if line.startswith("void bubble_sort_watched(")]
+    if len(starts) != 1:
+        sys.exit(f"{source}: {len(starts)} definitions of bubble_sort_watched, not 1")
+    end = lines.index("}", starts[0])
+    return [[at + 1, lines[at]] for at in range(starts[0], end + 1)
+            if not lines[at].lstrip().startswith("//")]
+
+
+def sort(header, source, script_out, header_out):
+    kinds = step_kinds(header)
+    code = watched_lines(source)
+    with open(script_out, "w", encoding="ascii", newline="\n") as file:
+        file.write("// Made by the build (cmake/web_page.py): the kinds of step that "
+                   "include/bubble_sort.h names,\n// and the lines of bubble_sort_watched as "
+                   "src/bubble_sort.cpp has them, [line, text].\n")
+        file.write('"use strict";\n\n(function (root) {\n    const SortSource = {\n')
+        file.write(f"        kinds: {json.dumps(kinds)},\n        code: [\n")
+        for line in code:
+            file.write(f"            {json.dumps(line)},\n")
+        file.write("        ],\n    };\n"
+                   '    if (typeof module === "object" && module.exports)\n'
+                   "        module.exports = SortSource;\n    else\n"
+                   "        root.SortSource = SortSource;\n})(this);\n")
+    names = ", ".join(json.dumps(kind) for kind in kinds)
+    with open(header_out, "w", encoding="ascii", newline="\n") as file:
+        file.write("// Made by the build (cmake/web_page.py) from include/bubble_sort.h: the "
+                   "name that the page\n// gives each kind of step, by its value.\n"
+                   "#ifndef SORT_STEP_KINDS_H\n#define SORT_STEP_KINDS_H\n\n"
+                   f"const char *const SORT_STEP_KIND_NAMES[] = {{{names}}};\n\n#endif\n")
+
+
 if __name__ == "__main__":
-    {"program": program, "notices": notices, "single": single}[sys.argv[1]](*sys.argv[2:])
+    {"program": program, "notices": notices, "single": single,
+     "sort": sort}[sys.argv[1]](*sys.argv[2:])

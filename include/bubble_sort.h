@@ -18,7 +18,13 @@ void bubble_sort(char *characters, std::size_t length);
 // The same sort, telling how many passes, comparisons and exchanges it made.
 bubble_sort_counts bubble_sort_counted(char *characters, std::size_t length);
 
-// What a step of a watched sort is.
+// What a step of a watched sort is. This list is the one place where the kinds are named: the
+// web page's bridge and panel are made from it when they are built.
+//
+// Within version 1 the kinds here keep their values and their meaning, and a sort gives the same
+// steps of these kinds as now, in the same order. A later 1.x may add kinds, each with the next
+// value after these, told between the steps here; a watcher should let a kind that it does not
+// know pass, and never take it for one of these.
 enum bubble_sort_step_kind {
     BUBBLE_SORT_COMPARISON, // two neighbours compared, and exchanged if out of order
     BUBBLE_SORT_PASS_END    // a pass over the characters ended

@@ -4,6 +4,8 @@
 
 #include <bubble_sort.h>
 
+#include "sort_step_kinds.h"
+
 #include <cstddef>
 #include <emscripten.h>
 #include <string>
@@ -17,13 +19,22 @@ EM_JS(void, sort_begins_on_page, (const char *letters, int length), {
         Module.sortWatch.begin(HEAPU8.slice(letters, letters + length));
 });
 
-// A step, with the letters as it left them.
-EM_JS(void, sort_step_on_page, (int kind, int pass, int bound, int first, int second,
+// A step, with the letters as it left them, its kind by the name that the header gives it.
+EM_JS(void, sort_step_on_page, (const char *kind, int pass, int bound, int first, int second,
                                 int exchanged, const char *letters, int length), {
     if (Module.sortWatch)
-        Module.sortWatch.step({ kind: kind === 0 ? "comparison" : "pass-end", pass, bound, first,
-                                second, exchanged: exchanged !== 0,
+        Module.sortWatch.step({ kind: UTF8ToString(kind), pass, bound, first, second,
+                                exchanged: exchanged !== 0,
                                 letters: HEAPU8.slice(letters, letters + length) });
+});
+
+// A step of a kind that this page was built without: said on the console, and handed on as
+// unknown, which the panel refuses too, rather than taken for a kind that it knows.
+EM_JS(void, sort_step_refused_on_page, (int kind), {
+    console.error("bubble_sort_watched gave a step of kind " + kind +
+                  ", which this page does not know");
+    if (Module.sortWatch)
+        Module.sortWatch.step({ kind: "unknown (" + kind + ")" });
 });
 
 EM_JS(void, sort_ends_on_page, (), {
@@ -39,10 +50,18 @@ extern "C" void __wrap__Z11bubble_sortPcm(char *characters, std::size_t length);
 
 namespace {
 
+// The kinds' names are made from the header's list by the build (cmake/web_page.py).
+const std::size_t STEP_KINDS = sizeof SORT_STEP_KIND_NAMES / sizeof SORT_STEP_KIND_NAMES[0];
+
 void tell_page(void *context, const bubble_sort_step *step)
 {
     const std::string &letters = *static_cast<const std::string *>(context);
-    sort_step_on_page(step->kind == BUBBLE_SORT_COMPARISON ? 0 : 1, static_cast<int>(step->pass),
+    std::size_t kind = static_cast<std::size_t>(step->kind);
+    if (kind >= STEP_KINDS) {
+        sort_step_refused_on_page(static_cast<int>(kind));
+        return;
+    }
+    sort_step_on_page(SORT_STEP_KIND_NAMES[kind], static_cast<int>(step->pass),
                       static_cast<int>(step->bound), static_cast<int>(step->first),
                       static_cast<int>(step->second), step->exchanged, letters.data(),
                       static_cast<int>(letters.size()));

@@ -22,15 +22,16 @@ void replay_step(void *context, const bubble_sort_step *step)
     replay *r = static_cast<replay *>(context);
     if (step->kind == BUBBLE_SORT_PASS_END) {
         r->counts.passes++;
-        return;
+    } else if (step->kind == BUBBLE_SORT_COMPARISON) {
+        r->counts.comparisons++;
+        if (step->exchanged) {
+            char first = r->word[step->first];
+            r->word[step->first] = r->word[step->second];
+            r->word[step->second] = first;
+            r->counts.exchanges++;
+        }
     }
-    r->counts.comparisons++;
-    if (step->exchanged) {
-        char first = r->word[step->first];
-        r->word[step->first] = r->word[step->second];
-        r->word[step->second] = first;
-        r->counts.exchanges++;
-    }
+    // A kind that a later version adds is let pass, as the header asks.
 }
 
 } // namespace
