@@ -112,11 +112,12 @@ async function largeMode(page, url, context) {
         throw new Failure(faults.join("\n"));
 }
 
-// Whether an element shows, and where its box is in the window.
+// Whether an element shows, and where its box is in the window (to a pixel, as a scroll's
+// position is rounded to the screen's pixels).
 const where = (page, selector) => page.$eval(selector, (element) => {
     const box = element.getBoundingClientRect();
     return { visible: box.height > 0 && getComputedStyle(element).visibility === "visible",
-             inView: box.top >= 0 && box.bottom <= innerHeight, top: box.top };
+             inView: box.top >= -1 && box.bottom <= innerHeight + 1, top: box.top };
 });
 
 async function tapOrClick(page, selector, context) {
