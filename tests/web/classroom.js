@@ -68,9 +68,12 @@ const largeLayout = (page) => page.evaluate(() => {
 });
 
 const PROJECTORS = [[1280, 720], [1920, 1080]];
+// A word of five letters, and the one of ten that makes the most rows: one for each of its
+// nine passes.
+const LARGE_WORDS = ["Zebra", "zyxwvutsrq"];
 const ZOOMS = [1, 1.5, 2];
 
-// On each projector's screen at each zoom, after a word and at its last step: output and panel
+// On each projector's screen at each zoom, after each word at its first and its last step: output and panel
 // side by side, nothing outside the window, the panel's letters 5% of its height or more.
 async function largeMode(page, url, context) {
     const faults = [];
@@ -84,24 +87,32 @@ async function largeMode(page, url, context) {
                 await page.click("#teacher summary");
                 await page.click("#large");
                 await page.click("#teacher summary");
-                await page.focus("#line");
-                await h.press(page, ["Zebra", ["Enter"]]);
-                await panelShown(page);
-                for (const step of ["first", "last"]) {
-                    if (step === "last")
-                        await page.click("#sort-last");
-                    const shown = await largeLayout(page);
-                    if (shown.outside.length || shown.scroll.some((offset) => offset !== 0))
-                        throw new Failure(`at the ${step} step, scrolled to ${shown.scroll}, outside ` +
-                                          `${shown.width}x${shown.height}: ${shown.outside.join("; ")}`);
-                    if (!shown.sideBySide)
-                        throw new Failure(`at the ${step} step the panel is not beside the output`);
-                    if (shown.smallest < 0.05)
-                        throw new Failure(`at the ${step} step the letters are ` +
-                                          `${(shown.smallest * 100).toFixed(1)}% of the height`);
+                for (const word of LARGE_WORDS) {
+                    await page.focus("#line");
+                    await h.press(page, [word, ["Enter"]]);
+                    await h.writtenEndsWith(page, TEXTS.REPEAT_QUESTION);
+                    await panelShown(page);
+                    for (const step of ["first", "last"]) {
+                        if (step === "last")
+                            await page.click("#sort-last");
+                        const at = `${word}, at the ${step} step`;
+                        const shown = await largeLayout(page);
+                        if (shown.outside.length || shown.scroll.some((offset) => offset !== 0))
+                            throw new Failure(`${at}, scrolled to ${shown.scroll}, outside ` +
+                                              `${shown.width}x${shown.height}: ` +
+                                              shown.outside.join("; "));
+                        if (!shown.sideBySide)
+                            throw new Failure(`${at} the panel is not beside the output`);
+                        if (shown.smallest < 0.05)
+                            throw new Failure(`${at} the letters are ` +
+                                              `${(shown.smallest * 100).toFixed(1)}% of the height`);
+                    }
+                    if (width === 1920 && zoom === 2 && word === LARGE_WORDS[0])
+                        await page.screenshot({ path: context.picture("large-1920x1080-200") });
+                    await page.focus("#line");
+                    await h.press(page, ["s", ["Enter"]]);
+                    await h.writtenEndsWith(page, TEXTS.PROMPT);
                 }
-                if (width === 1920 && zoom === 2)
-                    await page.screenshot({ path: context.picture("large-1920x1080-200") });
                 console.log(`  ok ${name}`);
             } catch (error) {
                 faults.push(`${name}: ${error.message}`);
