@@ -142,16 +142,19 @@ function clearPage(run) {
 }
 
 // A new text of its own for every write, so that a screen reader reads each once. The field
-// stays in view as it moves down, and so does the way to the panel below it.
+// stays in view as it moves down.
 function show(run, text) {
     if (text)
         run.output.append(text);
-    if (document.activeElement === run.field) {
+    if (document.activeElement === run.field)
         run.field.scrollIntoView({ block: "nearest" });
-        const way = document.getElementById("to-sort");
-        if (!way.hidden)
-            way.scrollIntoView({ block: "nearest" });
-    }
+}
+
+// When the program waits for the pupil, the way to the panel below the field is in view too.
+function showTheWay(run) {
+    const way = document.getElementById("to-sort");
+    if (document.activeElement === run.field && !way.hidden)
+        way.scrollIntoView({ block: "nearest" });
 }
 
 function wake(run) {
@@ -326,8 +329,10 @@ function terminalOf(run) {
             run.screen = PageConsole.screen(bytes);
         },
         async read(size) {
-            while (run.lines.length === 0)
+            while (run.lines.length === 0) {
+                showTheWay(run);
                 await new Promise((resolve) => { run.reader = resolve; });
+            }
             const taken = PageConsole.take(run.lines, size);
             run.lines = taken.queue;
             return taken.bytes;

@@ -73,8 +73,9 @@ const PROJECTORS = [[1280, 720], [1920, 1080]];
 const LARGE_WORDS = ["Zebra", "zyxwvutsrq"];
 const ZOOMS = [1, 1.5, 2];
 
-// On each projector's screen at each zoom, after each word at its first and its last step: output and panel
-// side by side, nothing outside the window, the panel's letters 5% of its height or more.
+// On each projector's screen at each zoom, after each word at its first and its last step:
+// output and panel side by side, nothing outside the window, the panel's letters 5% of its
+// height or more.
 async function largeMode(page, url, context) {
     const faults = [];
     for (const [width, height] of PROJECTORS) {

@@ -48,8 +48,8 @@ async function noJavaScript(page, url, context) {
     }
     await shown.goto(url);
     const text = await shown.evaluate(() => document.body.innerText.trim());
-    const notice = "Bubble Sort\n\nQuesta pagina ha bisogno di JavaScript, che in questo browser \u00e8 " +
-        "disattivato: attivalo nelle impostazioni del browser e ricarica la pagina.";
+    const notice = "Bubble Sort\n\nQuesta pagina ha bisogno di JavaScript, che in questo " +
+        "browser \u00e8 disattivato: attivalo nelle impostazioni del browser e ricarica la pagina.";
     if (text !== notice)
         throw new Failure(`without JavaScript the page reads ${JSON.stringify(text)}`);
 }
@@ -67,7 +67,8 @@ async function sandboxWithoutForms(page, url, context) {
     const faults = [];
     for (const sandbox of ["allow-scripts", "allow-scripts allow-same-origin"]) {
         try {
-            const platform = await context.serve({ pages: { "/platform.html": sandboxPage(url, sandbox) } });
+            const pages = { "/platform.html": sandboxPage(url, sandbox) };
+            const platform = await context.serve({ pages });
             await page.goto(`${platform.url}platform.html`);
             let frame = null;
             for (let tries = 0; !frame && tries < 500; tries++) {
