@@ -2,7 +2,8 @@
 // Plays the page as a learner would, in headless Chromium or in Firefox, from a server on
 // 127.0.0.1 that sends a strict Content-Security-Policy, from file:// and inside a host's frame,
 // and checks what the page shows and the bytes that the program wrote. The cases are by theme:
-// whole sessions, where the page is opened, typing, and screens of every kind.
+// whole sessions, where the page is opened, typing, screens of every kind, the panel, the page in
+// a classroom, and where a browser holds it back.
 //
 // Usage: run.js BROWSER WEB_DIRECTORY TRANSCRIPTS_PY [CASE...]
 //        (BROWSER chromium or firefox; NODE_PATH: where npm put puppeteer-core and axe-core)
@@ -17,5 +18,7 @@ const cases = [
     ...require("./typing.js"),
     ...require("./screens.js"),
     ...require("./panel.js"),
+    ...require("./classroom.js"),
+    ...require("./limits.js"),
 ];
 runCases(browserName, webDirectory, cases, onlyCases).then((passed) => process.exit(passed ? 0 : 1));
