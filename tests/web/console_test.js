@@ -212,28 +212,35 @@ test("any key ends the key wait but a modifier, a lock, a dead key and Tab", () 
         assert.equal(PageConsole.endsKeyWait(key), false, key);
 });
 
-// The page loads console.js and sort_panel.js as classic scripts, in index.html's order, where
-// there is no module, require or exports: each must leave its one name on the page's global
-// object, working as node's copy does.
-test("the console's and the panel's scripts load as the page's scripts", () => {
+// The page loads console.js, the made sort_source.js and sort_panel.js as classic scripts, in
+// index.html's order, where there is no module, require or exports: each must leave its one name
+// on the page's global object, working as node's copy does. The made script is the web build's
+// (BUBBLE_SORT_WEB_BUILD, which ctest sets).
+const BUILD = process.env.BUBBLE_SORT_WEB_BUILD;
+test("the console's and the panel's scripts load as the page's scripts",
+     { skip: !BUILD && "BUBBLE_SORT_WEB_BUILD names no web build" }, () => {
     const page = vm.createContext({ TextDecoder, TextEncoder });
     const before = new Set(Object.keys(page));
-    for (const script of ["console.js", "sort_panel.js"])
-        vm.runInContext(fs.readFileSync(path.join(WEB, script), "utf8"), page, { filename: script });
+    const scripts = [[WEB, "console.js"], [path.join(BUILD, "web"), "sort_source.js"],
+                     [WEB, "sort_panel.js"]];
+    for (const [folder, script] of scripts)
+        vm.runInContext(fs.readFileSync(path.join(folder, script), "utf8"), page,
+                        { filename: script });
     assert.equal(vm.runInContext("typeof module + typeof require + typeof exports", page),
                  "undefinedundefinedundefined");
     assert.deepEqual(Object.keys(page).filter((name) => !before.has(name)),
-                     ["PageConsole", "SortPanel"]);
+                     ["PageConsole", "SortSource", "SortPanel"]);
     const write = utf8(`${TEXTS.CLEAR_SCREEN}${TEXTS.TITLE}\u00e8`);
     const rendered = page.PageConsole.render(page.PageConsole.screen(CLEAR), write);
     assert.equal(rendered.clear, true);
     assert.equal(rendered.text, TEXTS.TITLE + "\u00e8");
     assert.equal(page.PageConsole.endsKeyWait("NumLock"), false);
     const SortPanel = require(path.join(WEB, "sort_panel.js"));
+    const SortSource = require(path.join(BUILD, "web", "sort_source.js"));
     const steps = [{ kind: "comparison", pass: 0, bound: 1, first: 0, second: 1, exchanged: true,
                      letters: "ab" },
-                   { kind: "pass-end", pass: 0, bound: 1, first: 0, second: 0, exchanged: true,
+                   { kind: "pass-end", pass: 0, bound: 1, first: 0, second: 1, exchanged: true,
                      letters: "ab" }];
-    assert.equal(JSON.stringify(page.SortPanel.walkthrough("ba", steps)),
-                 JSON.stringify(SortPanel.walkthrough("ba", steps)));
+    assert.equal(JSON.stringify(page.SortPanel.walkthrough("ba", steps, page.SortSource)),
+                 JSON.stringify(SortPanel.walkthrough("ba", steps, SortSource)));
 });
