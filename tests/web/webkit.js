@@ -10,7 +10,6 @@ const fs = require("fs");
 const net = require("net");
 
 const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecc";
 // WebDriver's code points for puppeteer's key names.
 const KEYS = {
     Enter: "\uE007", Tab: "\uE004", Escape: "\uE00C", Backspace: "\uE003", Delete: "\uE017",
@@ -188,7 +187,7 @@ function newPage(send, session, browser) {
         const found = document.querySelector(${JSON.stringify(selector)});
         if (!found) throw new Error("no element " + ${JSON.stringify(selector)});
         return found; })(), `;
-    const find = async (frameIndex, selector) => {
+    const find = async (selector) => {
         const found = await send("POST", `${session}/elements`, { using: "css selector",
                                                                   value: selector });
         return found.length ? found[0] : null;
@@ -199,10 +198,10 @@ function newPage(send, session, browser) {
         waitForFunction: (fn, options, ...args) => waitFor(frameIndex, fn, options, args),
         $eval: (selector, fn, ...args) => run(frameIndex, fn, element(selector), args),
         click: (selector) => serial(() => inFrame(frameIndex, async () => {
-            const found = await find(frameIndex, selector);
+            const found = await find(selector);
             if (!found)
                 throw new Error(`no element ${selector}`);
-            await send("POST", `${session}/element/${found[ELEMENT]}/click`, {});
+            await send("POST", `${session}/element/${Object.values(found)[0]}/click`, {});
         })),
     });
     const actions = (list) => serial(() => send("POST", `${session}/actions`, { actions: list }));
@@ -229,10 +228,10 @@ function newPage(send, session, browser) {
         },
         frames: () => [main, ...frameSources.map((src, index) => frameOf(index, src))],
         $: async (selector) => {
-            const found = await serial(() => find(null, selector));
+            const found = await serial(() => find(selector));
             if (!found)
                 return null;
-            const id = found[ELEMENT];
+            const id = Object.values(found)[0];
             return {
                 screenshot: async ({ path } = {}) =>
                     shot(path, await serial(() => send("GET", `${session}/element/${id}/screenshot`))),
