@@ -191,18 +191,23 @@ async function start(page, url) {
 // does not read at once waits in the page for its next read. What follows the last break stays
 // in the field. All in one task of the page's: a script that WebKit's WebDriver runs is not on
 // the page's stack, so WebKit would run the program's promises after each event, between lines.
-const enter = (page, text) => page.evaluate((t) => new Promise((resolve) => setTimeout(() => {
-    const field = document.getElementById("line");
-    const lines = t.split(/\r|\n/);
-    lines.forEach((line, i) => {
-        field.value = line;
-        field.dispatchEvent(new Event("input", { bubbles: true }));
-        if (i < lines.length - 1)
-            field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true,
-                                                               cancelable: true }));
-    });
-    resolve();
-}, 0)), text);
+// (Only there: Chromium throttles the timers of a page that has long been in the background.)
+const enter = (page, text) => page.evaluate((t, inTask) => {
+    const type = () => {
+        const field = document.getElementById("line");
+        const lines = t.split(/\r|\n/);
+        lines.forEach((line, i) => {
+            field.value = line;
+            field.dispatchEvent(new Event("input", { bubbles: true }));
+            if (i < lines.length - 1)
+                field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true,
+                                                                   cancelable: true }));
+        });
+    };
+    if (!inTask)
+        return type();
+    return new Promise((resolve) => setTimeout(() => resolve(type()), 0));
+}, text, Boolean(page.scriptsOffThePageStack));
 
 // Keys as a learner presses them: a string is typed, [KEY] pressed, [MODIFIER, KEY] pressed
 // with the modifier held.
@@ -295,6 +300,37 @@ function decodePng(png) {
         }
     }
     return { width, height, channels, pixels };
+}
+
+// The part of a PNG within a rectangle, as a PNG (RGB, no filter).
+function cropPng(png, { x, y, width, height }) {
+    const image = decodePng(png);
+    const [left, top] = [Math.max(0, Math.round(x)), Math.max(0, Math.round(y))];
+    const right = Math.min(image.width, Math.round(x + width));
+    const bottom = Math.min(image.height, Math.round(y + height));
+    const rows = [];
+    for (let row = top; row < bottom; row++) {
+        const line = Buffer.alloc(1 + (right - left) * 3);
+        for (let column = left; column < right; column++) {
+            const at = (row * image.width + column) * image.channels;
+            image.pixels.copy(line, 1 + (column - left) * 3, at, at + 3);
+        }
+        rows.push(line);
+    }
+    const chunk = (name, data) => {
+        const length = Buffer.alloc(4);
+        length.writeUInt32BE(data.length);
+        const crc = Buffer.alloc(4);
+        crc.writeUInt32BE(zlib.crc32(Buffer.concat([Buffer.from(name, "latin1"), data])));
+        return Buffer.concat([length, Buffer.from(name, "latin1"), data, crc]);
+    };
+    const header = Buffer.alloc(13);
+    header.writeUInt32BE(right - left, 0);
+    header.writeUInt32BE(bottom - top, 4);
+    header.set([8, 2, 0, 0, 0], 8);
+    return Buffer.concat([Buffer.from("\x89PNG\r\n\x1a\n", "latin1"), chunk("IHDR", header),
+                          chunk("IDAT", zlib.deflateSync(Buffer.concat(rows))),
+                          chunk("IEND", Buffer.alloc(0))]);
 }
 
 // The share of a screenshot's pixels of each colour, the commonest first: [[r,g,b], share].
@@ -447,5 +483,5 @@ async function runCase(browser, browserName, webDirectory, shown, name, run, ser
 module.exports = {
     TEXTS, FAILED, ENDED, LOADING, POLICY, TITLE_SCREEN, Failure, pause, serve, preload, launch,
     until, screen, written, writtenText, writtenEndsWith, screenIs, start, enter, press,
-    fieldValue, fieldHolds, running, ended, audit, decodePng, colours, runCases,
+    fieldValue, fieldHolds, running, ended, audit, decodePng, cropPng, colours, runCases,
 };

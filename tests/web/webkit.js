@@ -81,7 +81,9 @@ async function launchWebKit() {
                 "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation"] },
             } } });
             version = `WebKitGTK ${session.capabilities.browserVersion}`;
-            return newPage(send, `/session/${session.sessionId}`, browser);
+            const page = newPage(send, `/session/${session.sessionId}`, browser);
+            await page.setViewport({ width: 800, height: 600 });
+            return page;
         },
         // A session tells it.
         version: async () => {
@@ -213,9 +215,15 @@ function newPage(send, session, browser) {
             fs.writeFileSync(path, bytes);
         return bytes;
     };
+    // WebKitGTK's screenshot is of the last frame it painted: the page's changes wait for the
+    // next frames.
+    const painted = () => run(null, () => new Promise((resolve) =>
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 50)))), "", []);
     const main = frameOf(null, "");
     const page = {
         ...main,
+        // What it runs is not on the page's own stack (harness.js, enter).
+        scriptsOffThePageStack: true,
         url: () => address,
         browser: () => browser,
         on: (type, handler) => (handlers[type] = handlers[type] || []).push(handler),
@@ -231,14 +239,23 @@ function newPage(send, session, browser) {
             const found = await serial(() => find(selector));
             if (!found)
                 return null;
-            const id = Object.values(found)[0];
+            const boundingBox = () => run(null, (node) => {
+                const rect = node.getBoundingClientRect();
+                return { x: rect.x, y: rect.y, width: rect.width, height: rect.height };
+            }, element(selector), []);
             return {
-                screenshot: async ({ path } = {}) =>
-                    shot(path, await serial(() => send("GET", `${session}/element/${id}/screenshot`))),
-                boundingBox: () => run(null, (node) => {
-                    const rect = node.getBoundingClientRect();
-                    return { x: rect.x, y: rect.y, width: rect.width, height: rect.height };
-                }, element(selector), []),
+                // The window's pixels in the element's box: WebKitGTK's own screenshot of an
+                // element comes out black, without its text.
+                screenshot: async ({ path } = {}) => {
+                    await run(null, (node) => node.scrollIntoView({ block: "nearest" }),
+                              element(selector), []);
+                    const box = await boundingBox();
+                    await painted();
+                    const png = Buffer.from(await serial(() => send("GET", `${session}/screenshot`)),
+                                            "base64");
+                    return shot(path, require("./harness.js").cropPng(png, box).toString("base64"));
+                },
+                boundingBox,
             };
         },
         focus: (selector) => run(null, (node) => node.focus(), element(selector), []),
@@ -249,8 +266,23 @@ function newPage(send, session, browser) {
             return [node.value];
         }, element(selector), [value]),
         // The window; WebKitGTK shows no page of other pixel ratios than the screen's.
-        screenshot: async ({ path } = {}) =>
-            shot(path, await serial(() => send("GET", `${session}/screenshot`))),
+        screenshot: async ({ path } = {}) => {
+            await painted();
+            return shot(path, await serial(() => send("GET", `${session}/screenshot`)));
+        },
+        // puppeteer's default viewport, 800 by 600, is the window less MiniBrowser's own bars.
+        setViewport: async ({ width, height, deviceScaleFactor = 1 }) => {
+            if (deviceScaleFactor !== 1)
+                throw new Error(`WebDriver sets no pixel ratio ${deviceScaleFactor}`);
+            const rect = `${session}/window/rect`;
+            await serial(() => send("POST", rect, { width, height }));
+            const inner = await run(null, () => [innerWidth, innerHeight], "", []);
+            await serial(() => send("POST", rect, { width: 2 * width - inner[0],
+                                                    height: 2 * height - inner[1] }));
+            const now = await run(null, () => [innerWidth, innerHeight], "", []);
+            if (now[0] !== width || now[1] !== height)
+                throw new Error(`MiniBrowser's window shows ${now.join("x")}, not ${width}x${height}`);
+        },
         setRequestInterception: async () => {},
         keyboard: {
             type: (text) => keyActions([...text].flatMap((c) => [{ type: "keyDown", value: c },
