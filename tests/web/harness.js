@@ -356,6 +356,12 @@ const WEBKIT_LIMITS = {
         "forced-colors: active): the page's own colours show, and axe checks their contrast",
     print_shows_the_text: "WebKitWebDriver has no Print Page command",
     user_font_size: "neither MiniBrowser nor WebDriver sets the browser's font size",
+    field_as_a_console: "WebKit's Tab from the page's one field wraps round to that field, " +
+        "as MiniBrowser gives its bars no focus: the field holds what was typed, but keeps the " +
+        "focus",
+    no_focus_taken_when_embedded: "once WebDriver has been in the host's frame (to wait for " +
+        "the prompt there), WebKitGTK's keys no longer reach the host's own field, though it " +
+        "has the focus: a limit of the driving, seen and not explained; the page takes no focus",
     panel_reduced_motion: "WebKitGTK takes reduced motion from GTK's settings, which a " +
         "WebDriver session cannot change",
 };

@@ -238,9 +238,7 @@ async function fieldAsAConsole(page, url) {
         throw new Failure(`the focused field's outline is ${field.outline.join(" ")}px`);
     // Tab moves on, as on any page, and types nothing.
     await h.press(page, ["Zeb", ["Tab"]]);
-    // WebKit's Tab may leave the page for the browser's own bar, where the page keeps its
-    // activeElement but has no focus.
-    const after = await page.evaluate(() => [document.hasFocus() ? document.activeElement.id : "",
+    const after = await page.evaluate(() => [document.activeElement.id,
                                              document.getElementById("line").value]);
     if (after[0] === "line" || after[1] !== "Zeb")
         throw new Failure(`after Tab the focus is on ${JSON.stringify(after[0])} and the field ` +

@@ -144,17 +144,20 @@ function newPage(send, session, browser) {
             frameSources = result.frames;
         address = result.url;
     };
+    // The session's frame: the page's own, or one of its frames.
+    let current = null;
     const inFrame = async (frameIndex, work) => {
-        if (frameIndex === null)
-            return work();
-        const frames = await send("POST", `${session}/elements`, { using: "css selector",
-                                                                   value: "iframe" });
-        await send("POST", `${session}/frame`, { id: frames[frameIndex] });
-        try {
-            return await work();
-        } finally {
-            await send("POST", `${session}/frame/parent`, {});
+        if (frameIndex !== current) {
+            await send("POST", `${session}/frame`, { id: null });
+            current = null;
         }
+        if (frameIndex !== null && frameIndex !== current) {
+            const frames = await send("POST", `${session}/elements`, { using: "css selector",
+                                                                       value: "iframe" });
+            await send("POST", `${session}/frame`, { id: frames[frameIndex] });
+            current = frameIndex;
+        }
+        return work();
     };
     // fn may be a function of the page's, or a script's text, as puppeteer takes them.
     const run = (frameIndex, fn, prefix, args) => serial(() => inFrame(frameIndex, async () => {
@@ -206,8 +209,15 @@ function newPage(send, session, browser) {
             await send("POST", `${session}/element/${Object.values(found)[0]}/click`, {});
         })),
     });
-    const actions = (list) => serial(() => send("POST", `${session}/actions`, { actions: list }));
-    const keyActions = (steps) => actions([{ type: "key", id: "keyboard", actions: steps }]);
+    const actions = (list, frameIndex = null) => serial(() => inFrame(frameIndex, () =>
+        send("POST", `${session}/actions`, { actions: list })));
+    // WebKit hands keys to the document of the session's frame: the one that holds the focus.
+    const keyActions = async (steps) => {
+        const focused = await run(null, () => [...document.querySelectorAll("iframe")]
+            .indexOf(document.activeElement), "", []);
+        return actions([{ type: "key", id: "keyboard", actions: steps }],
+                       focused < 0 ? null : focused);
+    };
     const key = (name) => KEYS[name] || name;
     const shot = async (path, png) => {
         const bytes = Buffer.from(png, "base64");
@@ -229,6 +239,7 @@ function newPage(send, session, browser) {
         on: (type, handler) => (handlers[type] = handlers[type] || []).push(handler),
         // Loaded as a learner's browser loads it: until the page's load event.
         goto: async (url) => {
+            await serial(() => inFrame(null, async () => {}));
             await run(null, () => { document.harnessLeaving = true; }, "", []);
             await serial(() => send("POST", `${session}/url`, { url }));
             await waitFor(null, () => !document.harnessLeaving && document.readyState === "complete",
