@@ -346,7 +346,7 @@ function colours(png) {
         .map(([key, count]) => [key.split(",").map(Number), count / total]);
 }
 
-// What WebKit over classic WebDriver cannot do that a case needs, and so the cases not played there.
+// What WebKit over classic WebDriver cannot do that a case needs: the cases not played there.
 const WEBKIT_LIMITS = {
     screens_of_every_kind: "WebDriver sets no pixel ratio but the screen's, and MiniBrowser's " +
         "window is no narrower than 447 px: the phone, 320 px and zoom screens cannot be made",
@@ -378,7 +378,8 @@ function tappedCopy(webDirectory) {
     const index = fs.readFileSync(path.join(web, "index.html"), "utf8");
     const release = index.match(/\?v=[^"]+/)[0];
     fs.writeFileSync(path.join(web, "index.html"),
-                     index.replace("<script", `<script src="harness-tap.js${release}"></script>\n<script`));
+                     index.replace("<script",
+                                   `<script src="harness-tap.js${release}"></script>\n<script`));
     const single = fs.readFileSync(path.join(webDirectory, "..", "bubble-sort.html"), "utf8");
     fs.writeFileSync(path.join(root, "bubble-sort.html"),
                      single.replace("<script", `<script>\n${tap}</script>\n<script`));
@@ -392,7 +393,8 @@ async function runCases(browserName, webDirectory, cases, onlyCases) {
     process.on("unhandledRejection", (error) => console.log(`  (after a case: ${error.message})`));
     const copy = browserName === "webkit" ? tappedCopy(webDirectory) : null;
     const shown = copy ? { web: copy.web, single: copy.single }
-                       : { web: webDirectory, single: path.join(webDirectory, "..", "bubble-sort.html") };
+                       : { web: webDirectory,
+                           single: path.join(webDirectory, "..", "bubble-sort.html") };
     const server = await serve(shown.web);
     const main = await launch(browserName);
     console.log(`${browserName} ${await main.browser.version()}`);
@@ -403,7 +405,8 @@ async function runCases(browserName, webDirectory, cases, onlyCases) {
         if (browserName === "webkit" && name in WEBKIT_LIMITS) {
             console.log(`skip ${name}: ${WEBKIT_LIMITS[name]}`);
             skipped++;
-        } else if (!await runCase(main.browser, browserName, webDirectory, shown, name, run, server)) {
+        } else if (!await runCase(main.browser, browserName, webDirectory, shown, name, run,
+                                  server)) {
             failed++;
         }
     }

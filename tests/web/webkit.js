@@ -138,7 +138,8 @@ function newPage(send, session, browser) {
             else if (type === "pageerror")
                 emit("pageerror", text);
             else
-                emit("console", { type: () => text.split(" ")[1].replace(":", ""), text: () => text });
+                emit("console", { type: () => text.split(" ")[1].replace(":", ""),
+                                  text: () => text });
         }
         if (result.frames.length || result.events.length || !frameSources.length)
             frameSources = result.frames;
@@ -184,7 +185,8 @@ function newPage(send, session, browser) {
                     throw error;
             }
             if (Date.now() > until)
-                throw new Error(`waiting for ${fn.toString().slice(0, 80)} took over ${timeout} ms`);
+                throw new Error(`waiting for ${fn.toString().slice(0, 80)} took over ` +
+                                `${timeout} ms`);
             await new Promise((resolve) => setTimeout(resolve, polling));
         }
     };
@@ -242,7 +244,8 @@ function newPage(send, session, browser) {
             await serial(() => inFrame(null, async () => {}));
             await run(null, () => { document.harnessLeaving = true; }, "", []);
             await serial(() => send("POST", `${session}/url`, { url }));
-            await waitFor(null, () => !document.harnessLeaving && document.readyState === "complete",
+            await waitFor(null, () => !document.harnessLeaving &&
+                                      document.readyState === "complete",
                           { timeout: 30000, polling: 20 }, [], true);
         },
         frames: () => [main, ...frameSources.map((src, index) => frameOf(index, src))],
@@ -262,8 +265,8 @@ function newPage(send, session, browser) {
                               element(selector), []);
                     const box = await boundingBox();
                     await painted();
-                    const png = Buffer.from(await serial(() => send("GET", `${session}/screenshot`)),
-                                            "base64");
+                    const png = Buffer.from(
+                        await serial(() => send("GET", `${session}/screenshot`)), "base64");
                     return shot(path, require("./harness.js").cropPng(png, box).toString("base64"));
                 },
                 boundingBox,
@@ -292,7 +295,8 @@ function newPage(send, session, browser) {
                                                     height: 2 * height - inner[1] }));
             const now = await run(null, () => [innerWidth, innerHeight], "", []);
             if (now[0] !== width || now[1] !== height)
-                throw new Error(`MiniBrowser's window shows ${now.join("x")}, not ${width}x${height}`);
+                throw new Error(`MiniBrowser's window shows ${now.join("x")}, not ` +
+                                `${width}x${height}`);
         },
         setRequestInterception: async () => {},
         keyboard: {
