@@ -17,7 +17,22 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # qemu names 32-bit arm "arm". The loader and the libraries both come from the cross compiler's
 # root: the loader would otherwise take the C library that a package for that machine may have
 # put in /usr/lib (libc6:armhf, say), of another build than itself.
+# An x86-64 kernel runs 32-bit x86 programs itself: there the cross compiler's own loader starts
+# them, on its own libraries, with no emulator and no libc6:i386. A kernel built without that
+# (CONFIG_IA32_EMULATION, as in some virtual machines) refuses them: there qemu-i386 does.
 string(REGEX REPLACE "^arm.*" "arm" bubble_sort_qemu "${CMAKE_SYSTEM_PROCESSOR}")
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${bubble_sort_qemu} -L /usr/${BUBBLE_SORT_TARGET}
-    -E LD_LIBRARY_PATH=/usr/${BUBBLE_SORT_TARGET}/lib
-    CACHE STRING "How this machine runs the target's programs")
+set(bubble_sort_native 1)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^i.86$" AND CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    string(REGEX REPLACE "^i.86" "i386" bubble_sort_qemu "${CMAKE_SYSTEM_PROCESSOR}")
+    execute_process(COMMAND /usr/${BUBBLE_SORT_TARGET}/lib/ld-linux.so.2 --version
+        RESULT_VARIABLE bubble_sort_native OUTPUT_QUIET ERROR_QUIET)
+endif()
+if(bubble_sort_native EQUAL 0)
+    set(CMAKE_CROSSCOMPILING_EMULATOR /usr/${BUBBLE_SORT_TARGET}/lib/ld-linux.so.2
+        --library-path /usr/${BUBBLE_SORT_TARGET}/lib
+        CACHE STRING "How this machine runs the target's programs")
+else()
+    set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${bubble_sort_qemu} -L /usr/${BUBBLE_SORT_TARGET}
+        -E LD_LIBRARY_PATH=/usr/${BUBBLE_SORT_TARGET}/lib
+        CACHE STRING "How this machine runs the target's programs")
+endif()

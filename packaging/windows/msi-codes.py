@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Prints the MSI's product code or package code, upper case as Windows Installer writes GUIDs.
 
-The product code is made from the version alone: each release has its own, and replaces the one
-before it. The package code is made from what the package holds, so that the same package gets
+The product code is made from the version and the machine: each release has its own, and
+replaces the one before it; the 32-bit package (x86) is a product of its own. The package code is made from what the package holds, so that the same package gets
 the same code and any change a new one: the version, every installed file by name and content,
 the icon, and the .wxs that lays them out.
-Usage: msi-codes.py product VERSION
+Usage: msi-codes.py product VERSION [x86]
        msi-codes.py package VERSION WXS ICON DIRECTORY   (DIRECTORY: the installed files, in
                                                           folders of any depth)
 """
@@ -33,6 +33,8 @@ def main():
     name = f"bubble-sort:{kind}:{version}"
     if kind == "package":
         name += ":" + content(*rest)
+    elif rest == ["x86"]:
+        name += ":x86"
     print(str(uuid.uuid5(uuid.NAMESPACE_URL, name)).upper())
 
 

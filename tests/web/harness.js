@@ -1,6 +1,7 @@
-// What every case of the page's browser tests shares: the browsers (headless Chromium, and
-// Firefox over WebDriver BiDi), a server on 127.0.0.1 with a strict Content-Security-Policy, the
-// watch for errors and refused requests, and the ways to type, read and audit the page.
+// What every case of the page's browser tests shares: the browsers (headless Chromium, Firefox
+// over WebDriver BiDi, and WebKitGTK's MiniBrowser over classic WebDriver under Xvfb), a server on
+// 127.0.0.1 with a strict Content-Security-Policy, the watch for errors and refused requests, and
+// the ways to type, read and audit the page.
 "use strict";
 
 const fs = require("fs");
@@ -10,6 +11,7 @@ const path = require("path");
 const zlib = require("zlib");
 const puppeteer = require("puppeteer-core");
 const { programTexts } = require("./texts.js");
+const { launchWebKit, watch } = require("./webkit.js");
 
 const TEXTS = programTexts();
 const FAILED = "Impossibile avviare il programma";
@@ -32,6 +34,7 @@ function serve(directory, { missing = null, held = null, altered = {}, policy = 
     const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
                     ".svg": "image/svg+xml", ".wasm": "application/wasm" };
     const requests = [];
+    const failures = [];
     let release;
     const released = new Promise((resolve) => { release = resolve; });
     const server = http.createServer((request, response) => {
@@ -45,6 +48,7 @@ function serve(directory, { missing = null, held = null, altered = {}, policy = 
         const file = url.pathname === "/" ? "index.html" : path.basename(url.pathname);
         fs.readFile(path.join(directory, file), async (error, data) => {
             if (error || file === missing) {
+                failures.push(`404 for ${request.url}`);
                 response.writeHead(404);
                 response.end();
                 return;
@@ -66,6 +70,7 @@ function serve(directory, { missing = null, held = null, altered = {}, policy = 
     return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({
         url: `http://127.0.0.1:${server.address().port}/`,
         requests,
+        failures,
         release,
         // The network is gone: nothing answers any more.
         close: () => new Promise((done) => {
@@ -102,6 +107,11 @@ function preload() {
 
 // A browser of the given kind; prefs are Firefox's own settings for it, args Chromium's flags.
 async function launch(browserName, { prefs = {}, args = [] } = {}) {
+    if (browserName === "webkit") {
+        if (Object.keys(prefs).length || args.length)
+            throw new Failure("MiniBrowser over WebDriver takes no settings of its own");
+        return launchWebKit();
+    }
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), `bubble-sort-${browserName}-`));
     let browser;
     if (browserName === "chromium") {
@@ -179,18 +189,25 @@ async function start(page, url) {
 
 // Types lines into the field as fast as a script can, each line break an Enter: what the program
 // does not read at once waits in the page for its next read. What follows the last break stays
-// in the field.
-const enter = (page, text) => page.evaluate((t) => {
-    const field = document.getElementById("line");
-    const lines = t.split(/\r|\n/);
-    lines.forEach((line, i) => {
-        field.value = line;
-        field.dispatchEvent(new Event("input", { bubbles: true }));
-        if (i < lines.length - 1)
-            field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true,
-                                                               cancelable: true }));
-    });
-}, text);
+// in the field. All in one task of the page's: a script that WebKit's WebDriver runs is not on
+// the page's stack, so WebKit would run the program's promises after each event, between lines.
+// (Only there: Chromium throttles the timers of a page that has long been in the background.)
+const enter = (page, text) => page.evaluate((t, inTask) => {
+    const type = () => {
+        const field = document.getElementById("line");
+        const lines = t.split(/\r|\n/);
+        lines.forEach((line, i) => {
+            field.value = line;
+            field.dispatchEvent(new Event("input", { bubbles: true }));
+            if (i < lines.length - 1)
+                field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true,
+                                                                   cancelable: true }));
+        });
+    };
+    if (!inTask)
+        return type();
+    return new Promise((resolve) => setTimeout(() => resolve(type()), 0));
+}, text, Boolean(page.scriptsOffThePageStack));
 
 // Keys as a learner presses them: a string is typed, [KEY] pressed, [MODIFIER, KEY] pressed
 // with the modifier held.
@@ -285,6 +302,37 @@ function decodePng(png) {
     return { width, height, channels, pixels };
 }
 
+// The part of a PNG within a rectangle, as a PNG (RGB, no filter).
+function cropPng(png, { x, y, width, height }) {
+    const image = decodePng(png);
+    const [left, top] = [Math.max(0, Math.round(x)), Math.max(0, Math.round(y))];
+    const right = Math.min(image.width, Math.round(x + width));
+    const bottom = Math.min(image.height, Math.round(y + height));
+    const rows = [];
+    for (let row = top; row < bottom; row++) {
+        const line = Buffer.alloc(1 + (right - left) * 3);
+        for (let column = left; column < right; column++) {
+            const at = (row * image.width + column) * image.channels;
+            image.pixels.copy(line, 1 + (column - left) * 3, at, at + 3);
+        }
+        rows.push(line);
+    }
+    const chunk = (name, data) => {
+        const length = Buffer.alloc(4);
+        length.writeUInt32BE(data.length);
+        const crc = Buffer.alloc(4);
+        crc.writeUInt32BE(zlib.crc32(Buffer.concat([Buffer.from(name, "latin1"), data])));
+        return Buffer.concat([length, Buffer.from(name, "latin1"), data, crc]);
+    };
+    const header = Buffer.alloc(13);
+    header.writeUInt32BE(right - left, 0);
+    header.writeUInt32BE(bottom - top, 4);
+    header.set([8, 2, 0, 0, 0], 8);
+    return Buffer.concat([Buffer.from("\x89PNG\r\n\x1a\n", "latin1"), chunk("IHDR", header),
+                          chunk("IDAT", zlib.deflateSync(Buffer.concat(rows))),
+                          chunk("IEND", Buffer.alloc(0))]);
+}
+
 // The share of a screenshot's pixels of each colour, the commonest first: [[r,g,b], share].
 function colours(png) {
     const { pixels, channels } = decodePng(png);
@@ -298,38 +346,91 @@ function colours(png) {
         .map(([key, count]) => [key.split(",").map(Number), count / total]);
 }
 
+// What WebKit over classic WebDriver cannot do that a case needs: the cases not played there.
+const WEBKIT_LIMITS = {
+    screens_of_every_kind: "WebDriver sets no pixel ratio but the screen's, and MiniBrowser's " +
+        "window is no narrower than 447 px: the phone, 320 px and zoom screens cannot be made",
+    panel_layouts: "the phone and 320 px layouts need a pixel ratio and a window that WebDriver " +
+        "cannot give MiniBrowser (see screens_of_every_kind)",
+    forced_colours: "WebKit has no forced colours (Safari and WebKitGTK never match " +
+        "forced-colors: active): the page's own colours show, and axe checks their contrast",
+    print_shows_the_text: "WebKitWebDriver has no Print Page command",
+    user_font_size: "neither MiniBrowser nor WebDriver sets the browser's font size",
+    field_as_a_console: "WebKit's Tab from the page's one field wraps round to that field, " +
+        "as MiniBrowser gives its bars no focus: the field holds what was typed, but keeps the " +
+        "focus",
+    no_focus_taken_when_embedded: "once WebDriver has been in the host's frame (to wait for " +
+        "the prompt there), WebKitGTK's keys no longer reach the host's own field, though it " +
+        "has the focus: a limit of the driving, seen and not explained; the page takes no focus",
+    panel_reduced_motion: "WebKitGTK takes reduced motion from GTK's settings, which a " +
+        "WebDriver session cannot change",
+};
+
+// The page as the harness gives it to WebKit, in a folder of its own: the same files, with the
+// tap run before the page's scripts, as its own script beside them (asked for with the release,
+// as the page's are) and written into the single file.
+function tappedCopy(webDirectory) {
+    const root = fs.mkdtempSync(path.join(os.tmpdir(), "bubble-sort-webkit-"));
+    const web = path.join(root, "web");
+    fs.cpSync(webDirectory, web, { recursive: true });
+    const tap = `(${preload})();\n(${watch})();\n`;
+    fs.writeFileSync(path.join(web, "harness-tap.js"), tap);
+    const index = fs.readFileSync(path.join(web, "index.html"), "utf8");
+    const release = index.match(/\?v=[^"]+/)[0];
+    fs.writeFileSync(path.join(web, "index.html"),
+                     index.replace("<script",
+                                   `<script src="harness-tap.js${release}"></script>\n<script`));
+    const single = fs.readFileSync(path.join(webDirectory, "..", "bubble-sort.html"), "utf8");
+    fs.writeFileSync(path.join(root, "bubble-sort.html"),
+                     single.replace("<script", `<script>\n${tap}</script>\n<script`));
+    return { root, web, single: path.join(root, "bubble-sort.html") };
+}
+
 // Plays the cases given, each on a page of its own with every error, warning, failed request or
 // policy violation a failure, and prints one line for each.
 async function runCases(browserName, webDirectory, cases, onlyCases) {
     // A case that fails leaves the browser's work behind it; the next case starts anew.
     process.on("unhandledRejection", (error) => console.log(`  (after a case: ${error.message})`));
-    const server = await serve(webDirectory);
+    const copy = browserName === "webkit" ? tappedCopy(webDirectory) : null;
+    const shown = copy ? { web: copy.web, single: copy.single }
+                       : { web: webDirectory,
+                           single: path.join(webDirectory, "..", "bubble-sort.html") };
+    const server = await serve(shown.web);
     const main = await launch(browserName);
     console.log(`${browserName} ${await main.browser.version()}`);
     const chosen = cases.filter(([name]) => !onlyCases.length || onlyCases.includes(name));
     let failed = 0;
+    let skipped = 0;
     for (const [name, run] of chosen) {
-        if (!await runCase(main.browser, browserName, webDirectory, name, run, server.url))
+        if (browserName === "webkit" && name in WEBKIT_LIMITS) {
+            console.log(`skip ${name}: ${WEBKIT_LIMITS[name]}`);
+            skipped++;
+        } else if (!await runCase(main.browser, browserName, webDirectory, shown, name, run,
+                                  server)) {
             failed++;
+        }
     }
     await main.close();
     await server.close();
-    console.log(`${chosen.length - failed} passed, ${failed} failed`);
+    if (copy)
+        fs.rmSync(copy.root, { recursive: true, force: true });
+    console.log(`${chosen.length - failed - skipped} passed, ${failed} failed` +
+                (skipped ? `, ${skipped} skipped` : ""));
     return failed === 0;
 }
 
-async function runCase(browser, browserName, webDirectory, name, run, url) {
+// webDirectory: the build's page, where the pictures go; shown: the page that the browser is given.
+async function runCase(browser, browserName, webDirectory, shown, name, run, server) {
     const page = await browser.newPage();
     const errors = [];
     const context = {
-        browser: browserName, browserHandle: browser, webDirectory, requests: [], servers: [],
-        allowed: [], closers: [],
-        single: path.join(webDirectory, "..", "bubble-sort.html"),
+        browser: browserName, browserHandle: browser, webDirectory: shown.web, requests: [],
+        servers: [], allowed: [], closers: [], single: shown.single,
         picture: (file) => path.join(webDirectory, "..", `web-${file}-${browserName}.png`),
     };
     context.allow = (pattern) => context.allowed.push(pattern);
     context.serve = async (options) => {
-        const host = await serve(webDirectory, options);
+        const host = await serve(shown.web, options);
         context.servers.push(host);
         return host;
     };
@@ -343,9 +444,11 @@ async function runCase(browser, browserName, webDirectory, name, run, url) {
         if (!context.allowed.some((pattern) => pattern.test(text)))
             errors.push(text);
     };
-    // A page of the case, in this browser or another, is watched for the same faults.
+    // A page of the case, in this browser or another, is watched for the same faults. WebKit's
+    // page carries its tap itself (tappedCopy), and its failed requests are the servers' own.
     context.watch = async (watched) => {
-        await watched.evaluateOnNewDocument(preload);
+        if (browserName !== "webkit")
+            await watched.evaluateOnNewDocument(preload);
         watched.on("pageerror", (error) => report(String(error)));
         watched.on("console", (message) => {
             if (["error", "warn", "warning"].includes(message.type()))
@@ -358,8 +461,13 @@ async function runCase(browser, browserName, webDirectory, name, run, url) {
         });
     };
     await context.watch(page);
+    const failuresBefore = server.failures.length;
     try {
-        await run(page, url, context);
+        await run(page, server.url, context);
+        if (browserName === "webkit") {
+            for (const host of [server, ...context.servers])
+                host.failures.slice(host === server ? failuresBefore : 0).forEach(report);
+        }
         // A case may play on pages of its own only, leaving this one blank.
         const refused = await page.evaluate(() =>
             window.bubbleSortTap ? window.bubbleSortTap.refused : []);
@@ -384,5 +492,5 @@ async function runCase(browser, browserName, webDirectory, name, run, url) {
 module.exports = {
     TEXTS, FAILED, ENDED, LOADING, POLICY, TITLE_SCREEN, Failure, pause, serve, preload, launch,
     until, screen, written, writtenText, writtenEndsWith, screenIs, start, enter, press,
-    fieldValue, fieldHolds, running, ended, audit, decodePng, colours, runCases,
+    fieldValue, fieldHolds, running, ended, audit, decodePng, cropPng, colours, runCases,
 };

@@ -112,7 +112,8 @@ async function strictHost(page, url, context) {
         throw new Failure(`asked for without the release: ${unversioned.join(" ")}`);
     const shares = h.colours(Buffer.from(await (await page.$("#console")).screenshot()));
     const [background, share] = shares[0];
-    if (share > 0.97)
+    // WebKit's text, smoothed in grey only, colours fewer pixels than Chromium's: 2.8% of them.
+    if (share > 0.98)
         throw new Failure(`the console is ${Math.round(share * 100)}% of one colour, ${background}`);
     await playToEnd(page);
 }
