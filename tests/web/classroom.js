@@ -15,9 +15,6 @@ const READY = [
     ["la pi\u00f9 lunga", "matematica", "aaaceimmtt"],
 ];
 
-const panelShown = (page) => h.until(page, "the panel", () =>
-    !document.getElementById("sort").hidden);
-
 // A ready word only fills the field: the program has nothing until the pupil sends it, and then
 // answers it as a typed word.
 async function readyWords(page, url) {
@@ -37,7 +34,7 @@ async function readyWords(page, url) {
                               JSON.stringify(focused));
         await h.press(page, [["Enter"]]);
         await h.writtenEndsWith(page, TEXTS.RESULT + sorted + TEXTS.REPEAT_QUESTION);
-        await panelShown(page);
+        await h.panelOf(page, word);
         await h.press(page, ["s", ["Enter"]]);
         await h.writtenEndsWith(page, TEXTS.PROMPT);
     }
@@ -92,7 +89,7 @@ async function largeMode(page, url, context) {
                     await page.focus("#line");
                     await h.press(page, [word, ["Enter"]]);
                     await h.writtenEndsWith(page, TEXTS.REPEAT_QUESTION);
-                    await panelShown(page);
+                    await h.panelOf(page, word);
                     for (const step of ["first", "last"]) {
                         if (step === "last")
                             await page.click("#sort-last");
@@ -160,7 +157,7 @@ async function phoneWayToThePanel(page, url, context) {
             await h.press(page, ["Zebra1", ["Enter"], "Zebrastriscia", ["Enter"]]);
         await h.press(page, ["Zebra", ["Enter"]]);
         await h.writtenEndsWith(page, TEXTS.RESULT + "aberz" + TEXTS.REPEAT_QUESTION);
-        await panelShown(page);
+        await h.panelOf(page, "Zebra");
         await h.pause(300);
         const rows = await where(page, "#sort-rows");
         const way = await where(page, "#to-sort");
@@ -239,7 +236,7 @@ async function lightAndDark(page, url, context) {
         await shown.click("#teacher summary");
         await shown.focus("#line");
         await h.press(shown, ["Zebra", ["Enter"]]);
-        await panelShown(shown);
+        await h.panelOf(shown, "Zebra");
         await h.audit(shown, `${scheme}, the panel's first step`);
         await shown.click("#sort-forward");
         await h.audit(shown, `${scheme}, an exchange`);

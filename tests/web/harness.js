@@ -152,6 +152,13 @@ async function until(page, what, predicate, argument) {
     }
 }
 
+// Until the panel shows the sort of WORD: it is drawn once the program waits, so until then it
+// may still show the word before.
+const panelOf = (page, word) => until(page, `the panel of ${word}`, (sorted) =>
+    !document.getElementById("sort").hidden &&
+    document.getElementById("sort-summary").textContent.startsWith(`\u00ab${sorted}\u00bb`),
+                                      word.toLowerCase());
+
 // The screen as it reads: the program's text, and the field's on the prompt's line.
 const screen = (page) => page.evaluate(() => {
     const output = document.getElementById("output");
@@ -491,6 +498,6 @@ async function runCase(browser, browserName, webDirectory, shown, name, run, ser
 
 module.exports = {
     TEXTS, FAILED, ENDED, LOADING, POLICY, TITLE_SCREEN, Failure, pause, serve, preload, launch,
-    until, screen, written, writtenText, writtenEndsWith, screenIs, start, enter, press,
+    until, panelOf, screen, written, writtenText, writtenEndsWith, screenIs, start, enter, press,
     fieldValue, fieldHolds, running, ended, audit, decodePng, cropPng, colours, runCases,
 };

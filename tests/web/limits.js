@@ -167,7 +167,7 @@ async function noLayoutShift(page, url, context) {
         found.push(...await shifts(page, `${name}, the load`));
         await page.focus("#line");
         await h.press(page, ["Zebra", ["Enter"]]);
-        await h.until(page, "the panel", () => !document.getElementById("sort").hidden);
+        await h.panelOf(page, "Zebra");
         found.push(...await shifts(page, `${name}, the result and the panel's first frame`));
         await h.press(page, ["s", ["Enter"], "banana", ["Enter"]]);
         await h.writtenEndsWith(page, TEXTS.RESULT + "aaabnn" + TEXTS.REPEAT_QUESTION);

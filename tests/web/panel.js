@@ -61,7 +61,7 @@ async function sortWord(page, word) {
     await page.focus("#line");
     await h.press(page, [word, ["Enter"]]);
     await h.writtenEndsWith(page, TEXTS.REPEAT_QUESTION);
-    await h.until(page, "the panel", () => !document.getElementById("sort").hidden);
+    await h.panelOf(page, word);
     return panel(page);
 }
 
