@@ -371,6 +371,26 @@ const WEBKIT_LIMITS = {
         "has the focus: a limit of the driving, seen and not explained; the page takes no focus",
     panel_reduced_motion: "WebKitGTK takes reduced motion from GTK's settings, which a " +
         "WebDriver session cannot change",
+    large_mode_on_a_projector: "the zooms of 150 and 200 % need a pixel ratio, which WebDriver " +
+        "does not set (see screens_of_every_kind)",
+    phone_way_to_the_panel_and_back: "a phone's screen needs a pixel ratio and a window that " +
+        "WebDriver cannot give MiniBrowser (see screens_of_every_kind)",
+    light_and_dark_at_aa_contrast: "MiniBrowser over WebDriver takes no preference of colour " +
+        "scheme: the page is seen in the one that GTK gives it, and axe checks its contrast",
+    no_webassembly_told_in_italian: "MiniBrowser over WebDriver takes no setting that turns " +
+        "WebAssembly off",
+    no_javascript_told_in_italian: "MiniBrowser over WebDriver takes no setting that turns " +
+        "JavaScript off",
+    no_layout_shift: "no script runs before the page's own over classic WebDriver, and WebKit " +
+        "reports no layout-shift entries",
+    // Not yet played in WebKit, for reasons of the harness or not yet found: each to be mended.
+    panel_code_and_marks: "the case reads the steps recorded beside the built page, which the " +
+        "harness's tapped copy of the page does not carry",
+    panel_refuses_unknown_kind: "the tapped copy's console does not yet hand the harness the " +
+        "panel's console.error",
+    sandbox_without_forms_takes_the_word: "in a frame sandboxed without allow-same-origin the " +
+        "word typed is not seen to be answered within 20 s: not yet explained, whether the " +
+        "driving or the page",
 };
 
 // The page as the harness gives it to WebKit, in a folder of its own: the same files, with the

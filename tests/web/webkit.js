@@ -194,6 +194,7 @@ function newPage(send, session, browser) {
         const found = document.querySelector(${JSON.stringify(selector)});
         if (!found) throw new Error("no element " + ${JSON.stringify(selector)});
         return found; })(), `;
+    const elements = (selector) => `[...document.querySelectorAll(${JSON.stringify(selector)})], `;
     const find = async (selector) => {
         const found = await send("POST", `${session}/elements`, { using: "css selector",
                                                                   value: selector });
@@ -204,6 +205,7 @@ function newPage(send, session, browser) {
         evaluate: (fn, ...args) => run(frameIndex, fn, "", args),
         waitForFunction: (fn, options, ...args) => waitFor(frameIndex, fn, options, args),
         $eval: (selector, fn, ...args) => run(frameIndex, fn, element(selector), args),
+        $$eval: (selector, fn, ...args) => run(frameIndex, fn, elements(selector), args),
         click: (selector) => serial(() => inFrame(frameIndex, async () => {
             const found = await find(selector);
             if (!found)
