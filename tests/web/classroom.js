@@ -86,10 +86,7 @@ async function largeMode(page, url, context) {
                 await page.click("#large");
                 await page.click("#teacher summary");
                 for (const word of LARGE_WORDS) {
-                    await page.focus("#line");
-                    await h.press(page, [word, ["Enter"]]);
-                    await h.writtenEndsWith(page, TEXTS.REPEAT_QUESTION);
-                    await h.panelOf(page, word);
+                    await h.sortWord(page, word);
                     for (const step of ["first", "last"]) {
                         if (step === "last")
                             await page.click("#sort-last");

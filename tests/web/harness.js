@@ -159,6 +159,14 @@ const panelOf = (page, word) => until(page, `the panel of ${word}`, (sorted) =>
     document.getElementById("sort-summary").textContent.startsWith(`\u00ab${sorted}\u00bb`),
                                       word.toLowerCase());
 
+// A word typed and sent at the prompt, then its result and its panel awaited.
+async function sortWord(page, word) {
+    await page.focus("#line");
+    await press(page, [word, ["Enter"]]);
+    await writtenEndsWith(page, TEXTS.REPEAT_QUESTION);
+    await panelOf(page, word);
+}
+
 // The screen as it reads: the program's text, and the field's on the prompt's line.
 const screen = (page) => page.evaluate(() => {
     const output = document.getElementById("output");
@@ -518,6 +526,6 @@ async function runCase(browser, browserName, webDirectory, shown, name, run, ser
 
 module.exports = {
     TEXTS, FAILED, ENDED, LOADING, POLICY, TITLE_SCREEN, Failure, pause, serve, preload, launch,
-    until, panelOf, screen, written, writtenText, writtenEndsWith, screenIs, start, enter, press,
+    until, panelOf, sortWord, screen, written, writtenText, writtenEndsWith, screenIs, start, enter, press,
     fieldValue, fieldHolds, running, ended, audit, decodePng, cropPng, colours, runCases,
 };

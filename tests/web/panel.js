@@ -58,10 +58,7 @@ const panel = (page, every = false) => page.evaluate((all) => {
 
 // The word typed in the field, which a press of the panel's buttons may have left.
 async function sortWord(page, word) {
-    await page.focus("#line");
-    await h.press(page, [word, ["Enter"]]);
-    await h.writtenEndsWith(page, TEXTS.REPEAT_QUESTION);
-    await h.panelOf(page, word);
+    await h.sortWord(page, word);
     return panel(page);
 }
 

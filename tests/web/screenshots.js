@@ -15,13 +15,6 @@ const { TEXTS, Failure } = h;
 const LAPTOP = { width: 1280, height: 440, deviceScaleFactor: 1 };
 const PHONE = { width: 393, height: 851, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
-async function sortWord(page, word) {
-    await page.focus("#line");
-    await h.press(page, [word, ["Enter"]]);
-    await h.writtenEndsWith(page, TEXTS.REPEAT_QUESTION);
-    await h.panelOf(page, word);
-}
-
 async function forward(page, steps) {
     for (let i = 0; i < steps; i++)
         await page.click("#sort-forward");
@@ -29,7 +22,7 @@ async function forward(page, steps) {
 
 // Zebra sorted, and the panel a few steps into its first pass.
 async function zebraAtWork(page) {
-    await sortWord(page, "Zebra");
+    await h.sortWord(page, "Zebra");
     await forward(page, 3);
 }
 
@@ -43,7 +36,7 @@ const SHOTS = [
     ["zebra", LAPTOP, zebraAtWork],
     // The panel at the end of the sort: every pass, the counts and why it stopped.
     ["pannello", LAPTOP, async (page) => {
-        await sortWord(page, "Zebra");
+        await h.sortWord(page, "Zebra");
         await page.click("#sort-last");
     }, "#sort"],
     // A word refused: the program's message, and its question again.
@@ -56,7 +49,7 @@ const SHOTS = [
     ["telefono", PHONE, zebraAtWork],
     // The guess mode, asking before a comparison's outcome, where the page has it.
     ["indovina", LAPTOP, async (page) => {
-        await sortWord(page, "Zebra");
+        await h.sortWord(page, "Zebra");
         await page.click("#sort-guess");
         // Up to the first question, then its answer, right, and the next question.
         const asking = () => page.$eval("#sort-ask", (ask) => !ask.hidden);
@@ -80,7 +73,7 @@ const SHOTS = [
     }, null, "#large"],
     // The worksheet: the panel as it prints.
     ["scheda", { width: 794, height: 640, deviceScaleFactor: 1 }, async (page) => {
-        await sortWord(page, "banana");
+        await h.sortWord(page, "banana");
         await page.click("#sort-last");
         await page.emulateMediaType("print");
     }],
