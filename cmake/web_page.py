@@ -91,7 +91,7 @@ def single(directory, out):
     # not stand in a comment.
     owed = read("NOTICES.txt").replace("--", "- -")
     page = page.replace("</html>", f"</html>\n<!--\n{owed}-->", 1)
-    page = re.sub(r'<script src="([^"]+)"></script>', script, page)
+    page = re.sub(r'<script (?:defer )?src="([^"]+)"></script>', script, page)
     page = re.sub(r'<link rel="stylesheet" href="([^"]+)">', style, page)
     page = re.sub(r'(<link rel="icon" href=")([^"]+)(")', icon, page)
     with open(out, "w", encoding="utf-8", newline="\n") as file:

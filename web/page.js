@@ -106,7 +106,7 @@ function consoleKeys(run, event) {
 
 // One run of the program: the page's parts that it uses, its screen, the lines handed to it and
 // not yet read, this run's history, and the read or key wait in progress. focus: whether the
-// field takes the focus when the program first shows it.
+// field takes the focus as the run starts.
 function newRun(focus) {
     return {
         output: document.getElementById("output"),
@@ -127,14 +127,15 @@ function newRun(focus) {
     };
 }
 
-// The console is hidden until the program's first text, when it takes the loading notice's
-// place: nothing on the page moves.
+// Until the program's first text the console takes no room, and it then takes the loading
+// notice's place, so that nothing on the page moves; its field may have the focus all the while,
+// and what is typed in it then is kept for the program.
 function clearPage(run) {
     run.output.textContent = "";
     hidePanel();
     showWayToThePanel(false);
     run.ended.hidden = true;
-    run.form.hidden = true;
+    run.form.classList.add("loading");
     run.field.hidden = false;
     run.field.value = "";
     fitField(run.field);
@@ -311,14 +312,12 @@ function written(run, bytes) {
     run.screen = rendered.screen;
     if (rendered.clear)
         run.output.textContent = "";
-    show(run, rendered.text);
     if (!run.shown) {
         run.shown = true;
         showStatus("");
-        run.form.hidden = false;
-        if (run.focus)
-            run.field.focus({ preventScroll: true });
+        run.form.classList.remove("loading");
     }
+    show(run, rendered.text);
 }
 
 // The console as the program's module sees it.
@@ -417,6 +416,8 @@ function start(focus) {
     window.addEventListener("error", run.failed);
     window.addEventListener("unhandledrejection", run.failed);
     load(run);
+    if (run.focus)
+        run.field.focus({ preventScroll: true });
 }
 
 // The field is as wide as what it holds, and at least a word's width, so that it follows the

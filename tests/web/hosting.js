@@ -178,6 +178,41 @@ async function loadingNotice(page, url, context) {
         throw new Failure("the loading notice stays after the first screen");
 }
 
+// The program's module held until the case lets it go, so that it starts as on a slow machine.
+const HELD_PROGRAM = { altered: { "bubble-sort.js": (text) => `${text}
+const instantiate = WebAssembly.instantiate;
+const letGo = new Promise((resolve) => { window.letTheProgramGo = resolve; });
+WebAssembly.instantiate = (...given) => letGo.then(() => instantiate.apply(WebAssembly, given));
+` } };
+
+// What is typed while the program loads is kept for it, as a terminal keeps what is typed
+// before a program reads: a word left in the field, or a whole line, sent with its Enter.
+const TYPED_WHILE_LOADING = [
+    ["a word left in the field", ["Zebra"], "Zebra"],
+    ["a line sent", ["Zebra", ["Enter"]], ""],
+];
+
+async function typedWhileLoading(page, url, context) {
+    for (const [name, keys, left] of TYPED_WHILE_LOADING) {
+        const host = await context.serve(HELD_PROGRAM);
+        await page.goto(host.url);
+        await h.until(page, "the field's focus while the program loads", (loading) =>
+            document.activeElement === document.getElementById("line") &&
+            document.getElementById("status").textContent === loading, LOADING);
+        await h.press(page, keys);
+        await page.evaluate(() => window.letTheProgramGo());
+        if (left) {
+            await h.writtenEndsWith(page, TEXTS.PROMPT);
+            const field = await h.fieldValue(page);
+            if (field !== left)
+                throw new Failure(`${name}: the field holds ${JSON.stringify(field)} at the prompt`);
+            await h.press(page, [["Enter"]]);
+        }
+        await h.writtenEndsWith(page, TEXTS.RESULT + "aberz" + TEXTS.REPEAT_QUESTION);
+        await host.close();
+    }
+}
+
 // A host that says its texts are ISO-8859-1 garbles none of the page's own Italian.
 async function charsetOfTheHost(page, url, context) {
     const host = await context.serve({ held: "bubble-sort.js", charset: "ISO-8859-1" });
@@ -258,6 +293,7 @@ module.exports = [
     ["strict_host_text_visible", strictHost],
     ["failures_told_in_italian", failuresTold],
     ["loading_notice_until_the_first_screen", loadingNotice],
+    ["typed_while_loading_is_kept", typedWhileLoading],
     ["charset_of_the_host_garbles_nothing", charsetOfTheHost],
     ["no_focus_taken_when_embedded", noFocusTakenWhenEmbedded],
     ["tab_out_of_the_frame", tabOutOfTheFrame],
