@@ -136,6 +136,7 @@ function clearPage(run) {
     showWayToThePanel(false);
     run.ended.hidden = true;
     run.form.classList.add("loading");
+    run.form.hidden = false;
     run.field.hidden = false;
     run.field.value = "";
     fitField(run.field);

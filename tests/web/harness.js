@@ -81,6 +81,14 @@ function serve(directory, { missing = null, held = null, altered = {}, policy = 
     })));
 }
 
+// Served with serve(), the program's module waits to start until the case calls
+// window.letTheProgramGo(), as on a slow machine: the page is seen while it loads.
+const HELD_PROGRAM = { altered: { "bubble-sort.js": (text) => `${text}
+const instantiate = WebAssembly.instantiate;
+const letGo = new Promise((resolve) => { window.letTheProgramGo = resolve; });
+WebAssembly.instantiate = (...given) => letGo.then(() => instantiate.apply(WebAssembly, given));
+` } };
+
 // What the harness puts in every page before its scripts run: the tap that sees what the program
 // writes, and a record of anything that the page's policy refused.
 function preload() {
@@ -525,7 +533,7 @@ async function runCase(browser, browserName, webDirectory, shown, name, run, ser
 }
 
 module.exports = {
-    TEXTS, FAILED, ENDED, LOADING, POLICY, TITLE_SCREEN, Failure, pause, serve, preload, launch,
+    TEXTS, FAILED, ENDED, LOADING, POLICY, TITLE_SCREEN, Failure, pause, serve, HELD_PROGRAM, preload, launch,
     until, panelOf, sortWord, screen, written, writtenText, writtenEndsWith, screenIs, start, enter, press,
     fieldValue, fieldHolds, running, ended, audit, decodePng, cropPng, colours, runCases,
 };

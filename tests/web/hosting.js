@@ -178,13 +178,6 @@ async function loadingNotice(page, url, context) {
         throw new Failure("the loading notice stays after the first screen");
 }
 
-// The program's module held until the case lets it go, so that it starts as on a slow machine.
-const HELD_PROGRAM = { altered: { "bubble-sort.js": (text) => `${text}
-const instantiate = WebAssembly.instantiate;
-const letGo = new Promise((resolve) => { window.letTheProgramGo = resolve; });
-WebAssembly.instantiate = (...given) => letGo.then(() => instantiate.apply(WebAssembly, given));
-` } };
-
 // What is typed while the program loads is kept for it, as a terminal keeps what is typed
 // before a program reads: a word left in the field, or a whole line, sent with its Enter.
 const TYPED_WHILE_LOADING = [
@@ -194,7 +187,7 @@ const TYPED_WHILE_LOADING = [
 
 async function typedWhileLoading(page, url, context) {
     for (const [name, keys, left] of TYPED_WHILE_LOADING) {
-        const host = await context.serve(HELD_PROGRAM);
+        const host = await context.serve(h.HELD_PROGRAM);
         await page.goto(host.url);
         await h.until(page, "the field's focus while the program loads", (loading) =>
             document.activeElement === document.getElementById("line") &&

@@ -5,7 +5,7 @@
 
 const h = require("./harness.js");
 
-const { TEXTS, FAILED, Failure } = h;
+const { TEXTS, FAILED, LOADING, Failure } = h;
 
 // The page in a browser that runs no WebAssembly: Firefox with it turned off in its settings, as
 // a school's managed browser may be, and Chromium with its interface taken away before the page.
@@ -154,7 +154,8 @@ const shifts = async (page, when) => {
 };
 
 // No shift at the load, at a result and the panel's first frame, at the next word's, and at a
-// new start, on a laptop's window and a phone's.
+// new start, on a laptop's window and a phone's. The program is held at the load, so that the
+// page is drawn as it loads, as on a slow machine, before the program's first screen.
 async function noLayoutShift(page, url, context) {
     await page.evaluateOnNewDocument(watchShifts);
     const found = [];
@@ -163,7 +164,13 @@ async function noLayoutShift(page, url, context) {
         ["phone", { width: 393, height: 851, deviceScaleFactor: 2.75, isMobile: true,
                     hasTouch: true }]]) {
         await page.setViewport(viewport);
-        await h.start(page, url);
+        const host = await context.serve(h.HELD_PROGRAM);
+        await page.goto(host.url);
+        await h.until(page, "the loading notice", (loading) =>
+            document.getElementById("status").textContent === loading, LOADING);
+        await h.pause(300);
+        await page.evaluate(() => window.letTheProgramGo());
+        await h.writtenEndsWith(page, TEXTS.PROMPT);
         found.push(...await shifts(page, `${name}, the load`));
         await page.focus("#line");
         await h.press(page, ["Zebra", ["Enter"]]);
@@ -179,6 +186,7 @@ async function noLayoutShift(page, url, context) {
         await page.click("#ended button");
         await h.writtenEndsWith(page, TEXTS.PROMPT);
         found.push(...await shifts(page, `${name}, a new start`));
+        await host.close();
     }
     if (found.length)
         throw new Failure(`the layout shifted:\n${found.join("\n")}`);
