@@ -11,7 +11,9 @@ target_link_options(bubble-sort PRIVATE -sASYNCIFY -sMODULARIZE=1
     -sEXPORT_NAME=createBubbleSort -sENVIRONMENT=web -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0)
 # The page shows the sort at work: every call of the program's bubble_sort goes through
 # src/sort_watch_web.cpp, which tells the page the word's steps and then calls the real sort.
-target_link_options(bubble-sort PRIVATE LINKER:--wrap=_Z11bubble_sortPcm)
+# (Its test links the bridge so too.)
+set(bubble_sort_page_wrap LINKER:--wrap=_Z11bubble_sortPcm)
+target_link_options(bubble-sort PRIVATE ${bubble_sort_page_wrap})
 
 # The sort as the panel shows it, made from the files that define it, so that neither can drift:
 # the kinds of step that the header names, for the bridge (a C++ header) and for the panel, and
