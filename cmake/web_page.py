@@ -101,7 +101,7 @@ def single(directory, out):
 def step_kinds(header):
     """The kinds of step, by their value: BUBBLE_SORT_PASS_END is "pass-end"."""
     with open(header, encoding="utf-8") as file:
-        found = re.search(r"enum bubble_sort_step_kind \{(.*?)\};", file.read(), re.S)
+        found = re.search(r"enum bubble_sort_step_kind : int \{(.*?)\};", file.read(), re.S)
     if not found:
         sys.exit(f"{header}: no enum bubble_sort_step_kind")
     kinds = []

@@ -24,8 +24,9 @@ bubble_sort_counts bubble_sort_counted(char *characters, std::size_t length);
 // Within version 1 the kinds here keep their values and their meaning, and a sort gives the same
 // steps of these kinds as now, in the same order. A later 1.x may add kinds, each with the next
 // value after these, told between the steps here; a watcher should let a kind that it does not
-// know pass, and never take it for one of these.
-enum bubble_sort_step_kind {
+// know pass, and never take it for one of these. The kinds are ints, so that a watcher built with
+// this list may be given any later kind's value.
+enum bubble_sort_step_kind : int {
     BUBBLE_SORT_COMPARISON, // two neighbours compared, and exchanged if out of order
     BUBBLE_SORT_PASS_END    // a pass over the characters ended
 };

@@ -162,7 +162,7 @@ test("the code shown is bubble_sort_watched, line for line, as src/bubble_sort.c
 
 test("the kinds of step are the header's, and the panel shows every one of them", () => {
     const header = fs.readFileSync(path.join(ROOT, "include", "bubble_sort.h"), "utf8");
-    const named = [...header.match(/enum bubble_sort_step_kind \{([^}]*)\}/)[1]
+    const named = [...header.match(/enum bubble_sort_step_kind : int \{([^}]*)\}/)[1]
         .matchAll(/BUBBLE_SORT_(\w+)/g)].map(([, name]) => name.toLowerCase().replace(/_/g, "-"));
     assert.deepEqual(SOURCE.kinds, named);
     assert.deepEqual([...SortPanel.kindsShown].sort(), [...SOURCE.kinds].sort());
