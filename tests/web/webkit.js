@@ -23,11 +23,11 @@ const KEYS = {
 function watch() {
     const tap = window.bubbleSortTap;
     tap.events = [];
-    const note = (type, text) => tap.events.push([type, text]);
+    const note = (type, text, level) => tap.events.push([type, text, level]);
     for (const level of ["error", "warn"]) {
         const original = console[level];
         console[level] = (...parts) => {
-            note("console", `console ${level}: ${parts.join(" ")}`);
+            note("console", parts.join(" "), level);
             original.apply(console, parts);
         };
     }
@@ -132,14 +132,13 @@ function newPage(send, session, browser) {
     };
     const emit = (type, value) => (handlers[type] || []).forEach((handler) => handler(value));
     const handOver = (result) => {
-        for (const [type, text] of result.events) {
+        for (const [type, text, level] of result.events) {
             if (type === "request")
                 emit("request", { url: () => text, abort: () => {} });
             else if (type === "pageerror")
                 emit("pageerror", text);
             else
-                emit("console", { type: () => text.split(" ")[1].replace(":", ""),
-                                  text: () => text });
+                emit("console", { type: () => level, text: () => text });
         }
         if (result.frames.length || result.events.length || !frameSources.length)
             frameSources = result.frames;
