@@ -106,10 +106,10 @@ async function launchWebKit() {
 const script = (fn, prefix, top) => `const done = arguments[arguments.length - 1];
 const args = [...arguments].slice(0, -1);
 const tap = () => {
-    const events = ${top} && window.bubbleSortTap && window.bubbleSortTap.events
+    const events = window.bubbleSortTap && window.bubbleSortTap.events
         ? window.bubbleSortTap.events.splice(0) : [];
     const frames = ${top} ? [...document.querySelectorAll("iframe")].map((f) => f.src) : [];
-    return { events, frames, url: location.href };
+    return { events, frames, url: location.href, top: ${top} };
 };
 try {
     Promise.resolve((${fn})(${prefix}...args)).then(
@@ -131,6 +131,8 @@ function newPage(send, session, browser) {
         return run;
     };
     const emit = (type, value) => (handlers[type] || []).forEach((handler) => handler(value));
+    // A frame's tap is handed over too, as puppeteer's page tells of its frames, when a call
+    // of the case's is made in that frame.
     const handOver = (result) => {
         for (const [type, text, level] of result.events) {
             if (type === "request")
@@ -140,6 +142,8 @@ function newPage(send, session, browser) {
             else
                 emit("console", { type: () => level, text: () => text });
         }
+        if (!result.top)
+            return;
         if (result.frames.length || result.events.length || !frameSources.length)
             frameSources = result.frames;
         address = result.url;
@@ -165,8 +169,7 @@ function newPage(send, session, browser) {
             : `() => { ${fn}\n}`;
         const result = await send("POST", `${session}/execute/async`,
                                   { script: script(source, prefix, frameIndex === null), args });
-        if (frameIndex === null)
-            handOver(result);
+        handOver(result);
         if ("error" in result)
             throw new Error(`in the page: ${result.error}`);
         return result.value;
