@@ -399,23 +399,19 @@ const WEBKIT_LIMITS = {
         "JavaScript off",
     no_layout_shift: "no script runs before the page's own over classic WebDriver, and WebKit " +
         "reports no layout-shift entries",
-    // Not yet played in WebKit, for reasons of the harness or not yet found: each to be mended.
-    panel_code_and_marks: "the case reads the steps recorded beside the built page, which the " +
-        "harness's tapped copy of the page does not carry",
-    panel_refuses_unknown_kind: "the tapped copy's console does not yet hand the harness the " +
-        "panel's console.error",
-    sandbox_without_forms_takes_the_word: "in a frame sandboxed without allow-same-origin the " +
-        "word typed is not seen to be answered within 20 s: not yet explained, whether the " +
-        "driving or the page",
 };
 
 // The page as the harness gives it to WebKit, in a folder of its own: the same files, with the
 // tap run before the page's scripts, as its own script beside them (asked for with the release,
-// as the page's are) and written into the single file.
+// as the page's are) and written into the single file. Beside the copy, as beside the build's
+// page, the steps that the build recorded, which the panel's cases read.
 function tappedCopy(webDirectory) {
     const root = fs.mkdtempSync(path.join(os.tmpdir(), "bubble-sort-webkit-"));
     const web = path.join(root, "web");
     fs.cpSync(webDirectory, web, { recursive: true });
+    const steps = path.resolve(webDirectory, "..", "sort_steps.json");
+    if (fs.existsSync(steps))
+        fs.symlinkSync(steps, path.join(root, "sort_steps.json"));
     const tap = `(${preload})();\n(${watch})();\n`;
     fs.writeFileSync(path.join(web, "harness-tap.js"), tap);
     const index = fs.readFileSync(path.join(web, "index.html"), "utf8");

@@ -60,6 +60,12 @@ const sandboxPage = (url, sandbox) => `<!doctype html><html lang="en"><head><met
 <iframe src="${url}" sandbox="${sandbox}" title="Bubble Sort" width="700" height="500"></iframe>
 </body></html>`;
 
+// WebKit (WebKitGTK 2.50.6 here) matches 'self' against the opaque origin of a frame sandboxed
+// without allow-same-origin, which nothing matches, and so refuses every file of the page's own
+// (WebKit's bug 316847, mended upstream by its pull request 66923): there the page is served with
+// its origin named beside 'self', as a host that frames it so must name it for such a browser.
+const ORIGIN_NAMED = h.POLICY.replace(/'self'/g, "'self' http://127.0.0.1:*");
+
 // Framed without allow-forms, the page still takes a word from a keyboard that has no Enter
 // key, whose send goes by the form alone (here: an Enter whose key event the page never sees),
 // and from one that has it.
@@ -67,12 +73,14 @@ async function sandboxWithoutForms(page, url, context) {
     const faults = [];
     for (const sandbox of ["allow-scripts", "allow-scripts allow-same-origin"]) {
         try {
-            const pages = { "/platform.html": sandboxPage(url, sandbox) };
+            const framed = context.browser === "webkit" && !sandbox.includes("allow-same-origin")
+                ? (await context.serve({ policy: ORIGIN_NAMED })).url : url;
+            const pages = { "/platform.html": sandboxPage(framed, sandbox) };
             const platform = await context.serve({ pages });
             await page.goto(`${platform.url}platform.html`);
             let frame = null;
             for (let tries = 0; !frame && tries < 500; tries++) {
-                frame = page.frames().find((f) => f.url().startsWith(url)) || null;
+                frame = page.frames().find((f) => f.url().startsWith(framed)) || null;
                 if (!frame)
                     await h.pause(20);
             }

@@ -23,11 +23,11 @@ const KEYS = {
 function watch() {
     const tap = window.bubbleSortTap;
     tap.events = [];
-    const note = (type, text) => tap.events.push([type, text]);
+    const note = (type, text, level) => tap.events.push([type, text, level]);
     for (const level of ["error", "warn"]) {
         const original = console[level];
         console[level] = (...parts) => {
-            note("console", `console ${level}: ${parts.join(" ")}`);
+            note("console", parts.join(" "), level);
             original.apply(console, parts);
         };
     }
@@ -106,10 +106,10 @@ async function launchWebKit() {
 const script = (fn, prefix, top) => `const done = arguments[arguments.length - 1];
 const args = [...arguments].slice(0, -1);
 const tap = () => {
-    const events = ${top} && window.bubbleSortTap && window.bubbleSortTap.events
+    const events = window.bubbleSortTap && window.bubbleSortTap.events
         ? window.bubbleSortTap.events.splice(0) : [];
     const frames = ${top} ? [...document.querySelectorAll("iframe")].map((f) => f.src) : [];
-    return { events, frames, url: location.href };
+    return { events, frames, url: location.href, top: ${top} };
 };
 try {
     Promise.resolve((${fn})(${prefix}...args)).then(
@@ -131,16 +131,19 @@ function newPage(send, session, browser) {
         return run;
     };
     const emit = (type, value) => (handlers[type] || []).forEach((handler) => handler(value));
+    // A frame's tap is handed over too, as puppeteer's page tells of its frames, when a call
+    // of the case's is made in that frame.
     const handOver = (result) => {
-        for (const [type, text] of result.events) {
+        for (const [type, text, level] of result.events) {
             if (type === "request")
                 emit("request", { url: () => text, abort: () => {} });
             else if (type === "pageerror")
                 emit("pageerror", text);
             else
-                emit("console", { type: () => text.split(" ")[1].replace(":", ""),
-                                  text: () => text });
+                emit("console", { type: () => level, text: () => text });
         }
+        if (!result.top)
+            return;
         if (result.frames.length || result.events.length || !frameSources.length)
             frameSources = result.frames;
         address = result.url;
@@ -166,8 +169,7 @@ function newPage(send, session, browser) {
             : `() => { ${fn}\n}`;
         const result = await send("POST", `${session}/execute/async`,
                                   { script: script(source, prefix, frameIndex === null), args });
-        if (frameIndex === null)
-            handOver(result);
+        handOver(result);
         if ("error" in result)
             throw new Error(`in the page: ${result.error}`);
         return result.value;
