@@ -325,6 +325,21 @@ function decodePng(png) {
     return { width, height, channels, pixels };
 }
 
+// PNG's chunk checksum, CRC-32 (zlib.crc32 came with Node 20.15, after Debian 12's Node 18).
+const CRC_TABLE = Array.from({ length: 256 }, (_, byte) => {
+    let crc = byte;
+    for (let bit = 0; bit < 8; bit++)
+        crc = crc & 1 ? 0xedb88320 ^ (crc >>> 1) : crc >>> 1;
+    return crc >>> 0;
+});
+
+function crc32(bytes) {
+    let crc = 0xffffffff;
+    for (const byte of bytes)
+        crc = CRC_TABLE[(crc ^ byte) & 0xff] ^ (crc >>> 8);
+    return (crc ^ 0xffffffff) >>> 0;
+}
+
 // The part of a PNG within a rectangle, as a PNG (RGB, no filter).
 function cropPng(png, { x, y, width, height }) {
     const image = decodePng(png);
@@ -344,7 +359,7 @@ function cropPng(png, { x, y, width, height }) {
         const length = Buffer.alloc(4);
         length.writeUInt32BE(data.length);
         const crc = Buffer.alloc(4);
-        crc.writeUInt32BE(zlib.crc32(Buffer.concat([Buffer.from(name, "latin1"), data])));
+        crc.writeUInt32BE(crc32(Buffer.concat([Buffer.from(name, "latin1"), data])));
         return Buffer.concat([length, Buffer.from(name, "latin1"), data, crc]);
     };
     const header = Buffer.alloc(13);
