@@ -10,6 +10,7 @@ const fs = require("fs");
 const path = require("path");
 const { pathToFileURL } = require("url");
 const h = require("./harness.js");
+const recordedSteps = require("./recorded_steps.js");
 
 const { TEXTS, Failure } = h;
 const ROOT = path.join(__dirname, "..", "..");
@@ -391,15 +392,10 @@ async function singleFileAndForcedColours(page, url, context) {
     await h.audit(page, "the panel in forced colours", ["color-contrast"]);
 }
 
-// The model's walkthrough of a word, from the steps that the library recorded at build time.
-function modelOf(context, word) {
+// The model's walkthrough of a word, from its steps as the library recorded them.
+function modelOf(context, word, steps) {
     const SortPanel = require(path.join(ROOT, "web", "sort_panel.js"));
     const source = require(path.resolve(context.webDirectory, "sort_source.js"));
-    const recorded = JSON.parse(fs.readFileSync(path.join(context.webDirectory, "..",
-                                                          "sort_steps.json"), "utf8"));
-    const steps = recorded.find(([recordedWord]) => recordedWord === word)[1]
-        .map(([kind, pass, bound, first, second, exchanged, letters]) =>
-            ({ kind, pass, bound, first, second, exchanged, letters }));
     return SortPanel.walkthrough(word, steps, source);
 }
 
@@ -408,6 +404,7 @@ function modelOf(context, word) {
 // makes of the library's steps (whose every frame the node tests check against the code run).
 async function codeAndMarks(page, url, context) {
     const file = fs.readFileSync(path.join(ROOT, "src", "bubble_sort.cpp"), "utf8").split("\n");
+    const recorded = recordedSteps(path.join(context.webDirectory, ".."));
     await h.start(page, url);
     // Of 7 letters and more, one word in 13 is recorded: these are among them.
     const words = ["b", "cba", "abcabc", "ccbbaa", "cabbac", "bbcbbaa", "baabbcab", "cccccbaab",
@@ -429,7 +426,7 @@ async function codeAndMarks(page, url, context) {
             expect("the code's last line", [shown[shown.length - 1][1], shown.length > 15],
                    ["}", true]);
         }
-        const model = modelOf(context, word);
+        const model = modelOf(context, word, recorded.get(word));
         const frames = await panel(page, true);
         expect(`${word}: the frames`, frames.length, model.frames.length);
         frames.forEach((shown, at) => {

@@ -11,8 +11,8 @@
 
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("fs");
 const path = require("path");
+const recordedSteps = require("./recorded_steps.js");
 
 const BUILD = process.env.BUBBLE_SORT_WEB_BUILD;
 const PROGRAM = process.env.SORT_BRIDGE_PROGRAM;
@@ -20,11 +20,8 @@ if (!BUILD || !PROGRAM)
     throw new Error("BUBBLE_SORT_WEB_BUILD and SORT_BRIDGE_PROGRAM must be set");
 const createProgram = require(path.resolve(PROGRAM));
 const KINDS = require(path.join(BUILD, "web", "sort_source.js")).kinds;
-// The library's own steps, recorded when the page was built (tests/web/record_steps.cpp).
-const RECORDED = new Map(JSON.parse(fs.readFileSync(path.join(BUILD, "sort_steps.json"), "utf8"))
-    .map(([word, steps]) => [word, steps.map(([kind, pass, bound, first, second, exchanged,
-                                               letters]) =>
-        ({ kind, pass, bound, first, second, exchanged, letters }))]));
+// The library's own steps, recorded when the page was built.
+const RECORDED = recordedSteps(BUILD);
 
 const text = (letters) => Buffer.from(letters).toString("latin1");
 

@@ -12,6 +12,7 @@ const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("fs");
 const path = require("path");
+const recordedSteps = require("./recorded_steps.js");
 
 const ROOT = path.join(__dirname, "..", "..");
 const BUILD = process.env.BUBBLE_SORT_WEB_BUILD;
@@ -19,10 +20,7 @@ if (!BUILD)
     throw new Error("BUBBLE_SORT_WEB_BUILD must name the web build's tree");
 const SortPanel = require(path.join(ROOT, "web", "sort_panel.js"));
 const SOURCE = require(path.join(BUILD, "web", "sort_source.js"));
-const RECORDED = new Map(JSON.parse(fs.readFileSync(path.join(BUILD, "sort_steps.json"), "utf8"))
-    .map(([word, steps]) => [word, steps.map(([kind, pass, bound, first, second, exchanged,
-                                               letters]) =>
-        ({ kind, pass, bound, first, second, exchanged, letters }))]));
+const RECORDED = recordedSteps(BUILD);
 
 const walkthrough = (word) => SortPanel.walkthrough(word, RECORDED.get(word), SOURCE);
 
